@@ -1,0 +1,26 @@
+// gemwake: the game. See README.md for the options and the driver protocol.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "engine/app/Application.h"
+#include "engine/app/EngineComponents.h"
+#include "game/GameComponents.h"
+
+int main(int argc, char** argv) {
+    gw::AppOptions o;
+    CLI::App app{"Gemwake"};
+    app.add_flag("--headless", o.headless, "run without a window, with fixed steps of --dt");
+    app.add_option("--scene", o.scene, "scene to start in (default: build index 0)");
+    app.add_option("--seed", o.seed, "random seed");
+    app.add_option("--dt", o.dt, "fixed frame delta in seconds when headless (default 1/60)");
+    app.add_option("--data-dir", o.dataDir, "persistent data directory");
+    app.add_option("--frames", o.frames, "stop after this many frames");
+    app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame");
+    app.add_flag("--drive", o.drive, "read driver commands (JSON lines) on standard input");
+    CLI11_PARSE(app, argc, argv);
+
+    gw::RegisterEngineComponents();
+    RegisterGameComponents();
+    return gw::Application::Run(o, std::cin, std::cout, std::cerr);
+}

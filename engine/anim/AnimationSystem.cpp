@@ -1,0 +1,7 @@
+#include "engine/anim/AnimationSystem.h"
+
+namespace gw {
+
+void AnimationSystem::Animate(float) {}
+
+}  // namespace gw

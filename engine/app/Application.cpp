@@ -1,0 +1,64 @@
+#include "engine/app/Application.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <ostream>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Log.h"
+#include "engine/automation/Driver.h"
+#include "engine/data/ContentError.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+
+namespace gw {
+
+int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out, std::ostream& err) {
+    bool headless = opt.headless || opt.drive;
+    if (!(opt.dt > 0) || opt.dt > 1.0) {
+        err << "gemwake: --dt must be in (0, 1]\n";
+        return 2;
+    }
+    EngineOptions eo;
+    eo.headless = headless;
+    eo.seed = opt.seed;
+    eo.dataDir = opt.dataDir;
+    try {
+        Engine engine(eo, Settings::Load());
+        std::string sceneName = opt.scene.empty() ? engine.settings().scenes().front() : opt.scene;
+        engine.LoadSceneNow(sceneName);
+
+        if (opt.drive) {
+            Driver driver(engine, [&] { engine.Frame(opt.dt); });
+            return driver.Run(in, out);
+        }
+
+        auto last = std::chrono::steady_clock::now();
+        for (long long f = 0; (opt.frames < 0 || f < opt.frames) && !engine.quitRequested(); ++f) {
+            double delta = opt.dt;
+            if (!headless) {
+                auto now = std::chrono::steady_clock::now();
+                delta = std::chrono::duration<double>(now - last).count();
+                last = now;
+            }
+            engine.Frame(delta);
+        }
+        if (!opt.screenshot.empty()) {
+            std::string e;
+            if (!engine.renderer().Screenshot(opt.screenshot, e)) {
+                err << "gemwake: screenshot: " << e << "\n";
+                return 1;
+            }
+        }
+        return 0;
+    } catch (const ContentError& e) {
+        err << "gemwake: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "gemwake: " << e.what() << "\n";
+        return 3;
+    }
+}
+
+}  // namespace gw

@@ -1,0 +1,27 @@
+#pragma once
+// The executable's life: options, the first scene, then window frames, fixed headless frames or
+// the driver. A bad content file ends start-up with its message and a non-zero status.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace gw {
+
+struct AppOptions {
+    bool headless = false;
+    std::string scene;  // empty: build index 0
+    uint64_t seed = 1;
+    double dt = 1.0 / 60.0;
+    std::string dataDir;
+    long long frames = -1;  // -1: until quit
+    std::string screenshot;
+    bool drive = false;
+};
+
+class Application {
+public:
+    // Returns the process exit status.
+    static int Run(const AppOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+};
+
+}  // namespace gw

@@ -1,0 +1,148 @@
+#include "engine/app/Engine.h"
+
+#include <cstdlib>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/app/Log.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/data/ContentError.h"
+#include "engine/data/SceneFile.h"
+#include "engine/input/Input.h"
+#include "engine/math/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+
+namespace gw {
+
+namespace {
+Engine* g_engine = nullptr;
+
+Settings DefaultSettings() {
+    try {
+        return Settings::Load();
+    } catch (const ContentError&) {
+        // Tests and tools without a content folder run on a one-scene build list.
+        return Settings{};
+    }
+}
+}  // namespace
+
+Engine::Engine(EngineOptions options, std::optional<Settings> settings)
+    : options_(std::move(options)), settings_(settings ? std::move(*settings) : DefaultSettings()), previous_(g_engine) {
+    g_engine = this;
+    Random::Global().Seed(options_.seed);
+    scene_ = std::make_unique<Scene>();
+    input_ = std::make_unique<Input>();
+    physics_ = std::make_unique<PhysicsWorld>();
+    animation_ = std::make_unique<AnimationSystem>();
+    renderer_ = std::make_unique<Renderer>(options_.headless);
+    audio_ = std::make_unique<AudioSystem>(options_.headless);
+}
+
+Engine::~Engine() {
+    // Objects go first (their hooks may still use the services), then the services.
+    if (scene_) {
+        ForEachSystem(nullptr);
+        scene_->Clear();
+    }
+    scene_.reset();
+    scheduler_.StopAll();
+    audio_.reset();
+    renderer_.reset();
+    animation_.reset();
+    physics_.reset();
+    input_.reset();
+    g_engine = previous_;
+}
+
+Engine& Engine::Get() {
+    if (!g_engine) throw EngineError("no engine is running");
+    return *g_engine;
+}
+
+Engine* Engine::TryGet() { return g_engine; }
+
+void Engine::ForEachSystem(void (EngineSystem::*hook)()) {
+    EngineSystem* systems[] = {input_.get(), physics_.get(), animation_.get(), renderer_.get(), audio_.get()};
+    for (EngineSystem* s : systems) {
+        if (!s) continue;
+        if (hook) (s->*hook)();
+        else s->SceneUnloading(*scene_);
+    }
+}
+
+void Engine::Frame(double delta) {
+    clock_.BeginFrame(delta);
+    scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
+    input_->BeginFrame();                                   // 1
+    scene_->RunPendingStarts();                             // 2
+    while (clock_.TakePhysicsStep()) {                      // 3
+        scheduler_.BeginPhysicsStep(clock_.physicsStepCount());
+        scheduler_.BeginFrame(clock_.frameCount(), clock_.fixedTime(), clock_.realTime());
+        scene_->RunPhysicsStep();
+        physics_->PhysicsStep(static_cast<float>(Clock::kPhysicsStep));
+        scheduler_.ResumePhysicsWaiters();
+    }
+    clock_.EndPhysicsSteps();
+    scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
+    input_->AfterPhysics();                                 // 4
+    scene_->RunPendingStarts();                             // 5
+    scene_->RunFrame();
+    scheduler_.ResumeFrameWaiters();                        // 6
+    animation_->Animate(clock_.deltaTime());                // 7
+    renderer_->Render();                                    // 8
+    scene_->ProcessDestructions();                          // 9
+    ProcessSceneLoad();
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+    // Build the new scene first so a bad file leaves the old one running.
+    auto roots = SceneFile::Build(SceneFile::PathFor(name));
+    ForEachSystem(nullptr);
+    scene_->Clear();
+    scene_ = std::make_unique<Scene>(name, settings_.SceneIndex(name));
+    scene_->AttachRoots(std::move(roots));
+    EngineSystem* systems[] = {input_.get(), physics_.get(), animation_.get(), renderer_.get(), audio_.get()};
+    for (EngineSystem* s : systems) s->SceneLoaded(*scene_);
+}
+
+Scene& Engine::ResetScene(const std::string& name) {
+    ForEachSystem(nullptr);
+    scene_->Clear();
+    scene_ = std::make_unique<Scene>(name, settings_.SceneIndex(name));
+    return *scene_;
+}
+
+void Engine::RequestSceneLoad(int buildIndex) {
+    if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= settings_.scenes().size())
+        throw EngineError("no scene with build index " + std::to_string(buildIndex));
+    pendingScene_ = settings_.scenes()[static_cast<size_t>(buildIndex)];
+}
+
+void Engine::RequestSceneLoad(const std::string& name) {
+    if (settings_.SceneIndex(name) < 0 && !settings_.scenes().empty())
+        throw EngineError("scene \"" + name + "\" is not in the build list");
+    pendingScene_ = name;
+}
+
+void Engine::ProcessSceneLoad() {
+    if (!pendingScene_) return;
+    std::string name = *pendingScene_;
+    pendingScene_.reset();
+    try {
+        LoadSceneNow(name);
+    } catch (const std::exception& e) {
+        Log::Error("loading scene {}: {}", name, e.what());
+    }
+}
+
+std::string Engine::PersistentDataPath() const {
+    if (!options_.dataDir.empty()) return options_.dataDir;
+    if (const char* d = std::getenv("GEMWAKE_DATA_DIR"); d && *d) return d;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/gemwake";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/gemwake";
+    return ".gemwake";
+}
+
+}  // namespace gw

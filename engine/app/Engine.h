@@ -1,0 +1,114 @@
+#pragma once
+// The running game: clock, sequences, the loaded scene, settings and the platform services, and
+// the frame loop that drives them. One frame, in this order:
+//   1. input for this frame is gathered;
+//   2. OnStart for enabled components not yet started;
+//   3. physics steps while the accumulated game time allows: OnPhysicsStep on all, the Box2D step,
+//      contact hooks, then sequences waiting for the next physics step;
+//   4. pointer hooks;
+//   5. OnStart for components enabled since step 2, then OnFrame on all (creation order);
+//   6. sequences whose wait is over (next frame, game time, real time);
+//   7. animation (and its events);
+//   8. rendering;
+//   9. end of frame: destructions, then a requested scene load.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/data/Settings.h"
+#include "engine/sequence/Scheduler.h"
+#include "engine/time/Clock.h"
+
+namespace gw {
+
+class Scene;
+class PhysicsWorld;
+class Input;
+class Renderer;
+class AnimationSystem;
+class AudioSystem;
+class EngineSystem;
+
+struct EngineOptions {
+    bool headless = true;
+    uint64_t seed = 1;
+    std::string dataDir;  // persistent data directory override (--data-dir)
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {}, std::optional<Settings> settings = std::nullopt);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Get();
+    static Engine* TryGet();
+
+    // Runs one frame with the given unscaled delta (capped at 1/3 s).
+    void Frame(double unscaledDelta);
+
+    Scene& scene() { return *scene_; }
+    Clock& clock() { return clock_; }
+    Scheduler& scheduler() { return scheduler_; }
+    const Settings& settings() const { return settings_; }
+    const EngineOptions& options() const { return options_; }
+    PhysicsWorld& physics() { return *physics_; }
+    Input& input() { return *input_; }
+    Renderer& renderer() { return *renderer_; }
+    AnimationSystem& animation() { return *animation_; }
+    AudioSystem& audio() { return *audio_; }
+
+    // Scenes: by build index or name, now (tools, start-up) or at the end of the frame (game code).
+    void LoadSceneNow(const std::string& name);
+    void RequestSceneLoad(int buildIndex);
+    void RequestSceneLoad(const std::string& name);
+    // An empty scene (tests).
+    Scene& ResetScene(const std::string& name = "Untitled");
+
+    void Quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // The persistent data directory: --data-dir, else $GEMWAKE_DATA_DIR, else
+    // $XDG_DATA_HOME/gemwake, else ~/.local/share/gemwake. Not created until written to.
+    std::string PersistentDataPath() const;
+
+private:
+    void ForEachSystem(void (EngineSystem::*hook)());
+    void ProcessSceneLoad();
+
+    EngineOptions options_;
+    Settings settings_;
+    Clock clock_;
+    Scheduler scheduler_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<AnimationSystem> animation_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::optional<std::string> pendingScene_;
+    bool quitRequested_ = false;
+    Engine* previous_;
+};
+
+// Short forms for game code.
+namespace Time {
+inline float deltaTime();
+inline double time();
+inline double realtimeSinceStartup();
+inline float timeScale();
+inline void SetTimeScale(float s);
+inline uint64_t frameCount();
+}  // namespace Time
+
+}  // namespace gw
+
+namespace gw::Time {
+inline float deltaTime() { return Engine::Get().clock().deltaTime(); }
+inline double time() { return Engine::Get().clock().time(); }
+inline double realtimeSinceStartup() { return Engine::Get().clock().realTime(); }
+inline float timeScale() { return Engine::Get().clock().timeScale(); }
+inline void SetTimeScale(float s) { Engine::Get().clock().SetTimeScale(s); }
+inline uint64_t frameCount() { return Engine::Get().clock().frameCount(); }
+}  // namespace gw::Time

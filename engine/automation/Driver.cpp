@@ -1,0 +1,318 @@
+#include "engine/automation/Driver.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Log.h"
+#include "engine/data/Methods.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+
+namespace gw {
+
+using nlohmann::json;
+
+namespace {
+
+struct DriverError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const json& Require(const json& c, const char* key) {
+    auto it = c.find(key);
+    if (it == c.end()) throw DriverError(std::string("missing \"") + key + "\"");
+    return *it;
+}
+
+std::string RequireString(const json& c, const char* key) {
+    const json& v = Require(c, key);
+    if (!v.is_string()) throw DriverError(std::string("\"") + key + "\" must be a string");
+    return v.get<std::string>();
+}
+
+json Vec(vec3 v) { return json::array({v.x, v.y, v.z}); }
+
+// Game time is a sum of frame deltas; show it without float dust (1 s, not 0.9999999999999999).
+double Tidy(double t) { return std::round(t * 1e9) / 1e9; }
+
+LoadContext DriverContext(Engine& e, const std::string& component) {
+    LoadContext ctx;
+    ctx.file = "driver";
+    ctx.component = component;
+    ctx.resolveObject = [&e](std::string_view p) { return e.scene().Find(p); };
+    return ctx;
+}
+
+}  // namespace
+
+std::string Driver::HandleLine(const std::string& line) {
+    json answer;
+    json cmd;
+    try {
+        cmd = json::parse(line);
+    } catch (const json::parse_error& e) {
+        return json{{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}}.dump();
+    }
+    answer = Handle(cmd);
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json Driver::Handle(const json& c) {
+    try {
+        if (!c.is_object()) throw DriverError("a command is a JSON object");
+        std::string op = RequireString(c, "op");
+        if (op == "hello")
+            return {{"ok", true}, {"version", kVersion}, {"game", "Gemwake"}, {"scene", engine_.scene().name()}};
+        if (op == "step") return Step(c);
+        if (op == "touch" || op == "key" || op == "axis") return HandleInput(c);
+        if (op == "get") return Get(c);
+        if (op == "set") return Set(c);
+        if (op == "call") return Call(c);
+        if (op == "click") return Click(c);
+        if (op == "find") return Find(c);
+        if (op == "log") {
+            json lines = json::array();
+            for (const LogLine& l : Log::Drain()) lines.push_back({{"level", Log::LevelName(l.level)}, {"text", l.text}});
+            return {{"ok", true}, {"lines", lines}};
+        }
+        if (op == "screenshot") {
+            std::string file = RequireString(c, "file");
+            std::string err;
+            if (!engine_.renderer().Screenshot(file, err)) throw DriverError(err);
+            return {{"ok", true}, {"file", file}};
+        }
+        if (op == "load") {
+            std::string name = RequireString(c, "scene");
+            engine_.LoadSceneNow(name);
+            return {{"ok", true}, {"scene", engine_.scene().name()}};
+        }
+        if (op == "quit") {
+            quit_ = true;
+            return {{"ok", true}};
+        }
+        throw DriverError("unknown op \"" + op + "\"");
+    } catch (const std::exception& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    }
+}
+
+json Driver::Step(const json& c) {
+    long long frames = 1;
+    if (auto it = c.find("frames"); it != c.end()) {
+        if (!it->is_number_integer() || it->get<long long>() < 0) throw DriverError("\"frames\" must be a whole number >= 0");
+        frames = it->get<long long>();
+    }
+    for (long long i = 0; i < frames && !engine_.quitRequested(); ++i) runFrame_();
+    Clock& k = engine_.clock();
+    return {{"ok", true},
+            {"frame", k.frameCount()},
+            {"time", Tidy(k.time())},
+            {"realTime", Tidy(k.realTime())},
+            {"timeScale", k.timeScale()}};
+}
+
+json Driver::HandleInput(const json& c) {
+    std::string op = c["op"].get<std::string>();
+    gw::Input& in = engine_.input();
+    if (op == "touch") {
+        TouchPhase phase;
+        if (!gw::Input::ParsePhase(RequireString(c, "phase"), phase))
+            throw DriverError("\"phase\" must be began, moved, stationary, ended or canceled");
+        const json& x = Require(c, "x");
+        const json& y = Require(c, "y");
+        if (!x.is_number() || !y.is_number()) throw DriverError("\"x\" and \"y\" must be numbers");
+        in.ScriptTouch(phase, x.get<float>(), y.get<float>());
+    } else if (op == "key") {
+        in.ScriptKey(RequireString(c, "key"));
+    } else {
+        std::string name = RequireString(c, "name");
+        const json& v = Require(c, "value");
+        if (!v.is_number()) throw DriverError("\"value\" must be a number");
+        if (name != "Horizontal" && name != "Vertical") throw DriverError("unknown axis \"" + name + "\"");
+        in.ScriptAxis(name, v.get<float>());
+    }
+    return {{"ok", true}};
+}
+
+GameObject& Driver::Target(const json& c) {
+    if (auto p = c.find("path"); p != c.end()) {
+        if (!p->is_string()) throw DriverError("\"path\" must be a string");
+        GameObject* o = engine_.scene().Find(p->get<std::string>());
+        if (!o) throw DriverError("no object at path \"" + p->get<std::string>() + "\"");
+        return *o;
+    }
+    if (auto t = c.find("tag"); t != c.end()) {
+        if (!t->is_string()) throw DriverError("\"tag\" must be a string");
+        GameObject* o = engine_.scene().FindWithTag(t->get<std::string>());
+        if (!o) throw DriverError("no active object tagged \"" + t->get<std::string>() + "\"");
+        return *o;
+    }
+    throw DriverError("missing \"path\" or \"tag\"");
+}
+
+Component& Driver::TargetComponent(const json& c) {
+    std::string type = RequireString(c, "component");
+    if (c.contains("path") || c.contains("tag")) {
+        GameObject& o = Target(c);
+        Component* comp = o.GetComponent(type);
+        if (!comp) throw DriverError("object \"" + o.Path() + "\" has no " + type);
+        return *comp;
+    }
+    // Neither: the first object carrying one, active objects first.
+    Component* first = nullptr;
+    Component* firstActive = nullptr;
+    engine_.scene().ForEachObject([&](GameObject& o) {
+        if (firstActive) return;
+        if (Component* comp = o.GetComponent(type)) {
+            if (!first) first = comp;
+            if (o.activeInHierarchy()) firstActive = comp;
+        }
+    });
+    if (firstActive) return *firstActive;
+    if (first) return *first;
+    throw DriverError("no object has a " + type);
+}
+
+json Driver::Get(const json& c) {
+    if (!c.contains("component")) {
+        GameObject& o = Target(c);
+        Transform& t = o.transform();
+        return {{"ok", true},
+                {"path", o.Path()},
+                {"name", o.name()},
+                {"tag", o.tag()},
+                {"layer", o.layer()},
+                {"active", o.activeSelf()},
+                {"activeInHierarchy", o.activeInHierarchy()},
+                {"position", Vec(t.position())},
+                {"localPosition", Vec(t.localPosition())},
+                {"localScale", Vec(t.localScale())},
+                {"rotation", Vec(t.eulerAngles())},
+                {"childCount", o.childCount()}};
+    }
+    Component& comp = TargetComponent(c);
+    SaveContext sc;
+    FieldWriter w(sc);
+    comp.Describe(w);
+    json values = json::object();
+    if (auto f = c.find("fields"); f != c.end()) {
+        if (!f->is_array()) throw DriverError("\"fields\" must be an array of names");
+        for (const json& name : *f) {
+            if (!name.is_string()) throw DriverError("\"fields\" must be an array of names");
+            std::string n = name.get<std::string>();
+            if (n == "enabled") {
+                values[n] = comp.enabled();
+                continue;
+            }
+            if (!w.result.contains(n)) throw DriverError(comp.TypeName() + " has no field \"" + n + "\"");
+            values[n] = w.result[n];
+        }
+    } else {
+        values = w.result;
+        values["enabled"] = comp.enabled();
+    }
+    return {{"ok", true}, {"path", comp.gameObject().Path()}, {"values", values}};
+}
+
+json Driver::Set(const json& c) {
+    const json& values = Require(c, "values");
+    if (!values.is_object()) throw DriverError("\"values\" must be an object");
+    if (!c.contains("component")) {
+        GameObject& o = Target(c);
+        LoadContext ctx = DriverContext(engine_, "");
+        ctx.objectPath = o.Path();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const std::string& k = it.key();
+            ctx.field = k;
+            if (k == "position" || k == "localPosition" || k == "localScale" || k == "rotation") {
+                vec3 v;
+                Codec<vec3>::Read(*it, v, ctx);
+                if (k == "position") o.transform().SetPosition(v);
+                else if (k == "localPosition") o.transform().SetLocalPosition(v);
+                else if (k == "localScale") o.transform().SetLocalScale(v);
+                else o.transform().SetEulerAngles(v);
+            } else if (k == "active") {
+                bool b;
+                Codec<bool>::Read(*it, b, ctx);
+                o.SetActive(b);
+            } else {
+                throw DriverError("cannot set \"" + k + "\" of an object (position, localPosition, localScale, rotation, active)");
+            }
+        }
+        return {{"ok", true}};
+    }
+    Component& comp = TargetComponent(c);
+    json fieldValues = values;
+    if (auto en = values.find("enabled"); en != values.end()) {
+        if (!en->is_boolean()) throw DriverError("\"enabled\" must be a boolean");
+        fieldValues.erase("enabled");
+    }
+    LoadContext ctx = DriverContext(engine_, comp.TypeName());
+    ctx.objectPath = comp.gameObject().Path();
+    // Check everything before changing anything.
+    {
+        FieldLister names;
+        comp.Describe(names);
+        for (auto it = fieldValues.begin(); it != fieldValues.end(); ++it)
+            if (std::find(names.names.begin(), names.names.end(), it.key()) == names.names.end())
+                throw DriverError(comp.TypeName() + " has no field \"" + it.key() + "\"");
+    }
+    FieldReader r(fieldValues, ctx);
+    comp.Describe(r);
+    r.Finish();
+    if (auto en = values.find("enabled"); en != values.end()) comp.SetEnabled(en->get<bool>());
+    return {{"ok", true}};
+}
+
+json Driver::Call(const json& c) {
+    Component& comp = TargetComponent(c);
+    std::string method = RequireString(c, "method");
+    json args = json::array();
+    if (auto a = c.find("args"); a != c.end()) {
+        if (!a->is_array()) throw DriverError("\"args\" must be an array");
+        args = *a;
+    }
+    json result = InvokeMethod(comp, method, args);
+    return {{"ok", true}, {"result", result}};
+}
+
+json Driver::Click(const json& c) {
+    GameObject& o = Target(c);
+    // Buttons bind "Click" (a press and release on them).
+    for (auto& comp : o.components()) {
+        if (comp->type().FindMethod("Click")) {
+            json result = InvokeMethod(*comp, "Click", json::array());
+            return {{"ok", true}, {"result", result}};
+        }
+    }
+    throw DriverError("object \"" + o.Path() + "\" has no button");
+}
+
+json Driver::Find(const json& c) {
+    std::string tag = RequireString(c, "tag");
+    bool includeInactive = c.value("includeInactive", false);
+    json objs = json::array();
+    engine_.scene().ForEachObject([&](GameObject& o) {
+        if (o.tag() != tag || o.IsDestroyed()) return;
+        if (!includeInactive && !o.activeInHierarchy()) return;
+        objs.push_back({{"path", o.Path()},
+                        {"name", o.name()},
+                        {"active", o.activeInHierarchy()},
+                        {"position", Vec(o.transform().position())}});
+    });
+    return {{"ok", true}, {"objects", objs}};
+}
+
+int Driver::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit_ && !engine_.quitRequested() && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << HandleLine(line) << '\n';
+        out.flush();
+    }
+    return 0;
+}
+
+}  // namespace gw

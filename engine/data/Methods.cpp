@@ -1,0 +1,29 @@
+#include "engine/data/Methods.h"
+
+#include "engine/app/Engine.h"
+#include "engine/scene/Scene.h"
+
+namespace gw {
+
+LoadContext CallContext(const std::string& method) {
+    LoadContext ctx;
+    ctx.file = "call";
+    ctx.component = method;
+    ctx.resolveObject = [](std::string_view path) -> GameObject* {
+        Engine* e = Engine::TryGet();
+        return e ? e->scene().Find(path) : nullptr;
+    };
+    return ctx;
+}
+
+Json InvokeMethod(Component& c, std::string_view method, const Json& args) {
+    const BoundMethod* m = c.type().FindMethod(method);
+    if (!m) throw EngineError(c.TypeName() + " has no bound method " + std::string(method));
+    try {
+        return m->invoke(c, args);
+    } catch (const ContentError& e) {
+        throw EngineError(e.what());
+    }
+}
+
+}  // namespace gw

@@ -1,0 +1,126 @@
+#include "engine/data/ObjectBuilder.h"
+
+#include <set>
+
+#include "engine/data/Template.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+
+namespace gw {
+
+namespace {
+const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
+                                                        "scale", "components", "children", "template"};
+const std::set<std::string, std::less<>> kComponentKeys = {"type", "enabled"};
+}  // namespace
+
+void ObjectBuilder::Fail(const std::string& path, const std::string& msg) const {
+    throw ContentError(file_ + ": object '" + path + "': " + msg);
+}
+
+std::unique_ptr<GameObject> ObjectBuilder::Build(const Json& obj, const std::string& path) {
+    if (!obj.is_object()) Fail(path, "expected an object description");
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (!kObjectKeys.count(it.key())) Fail(path, "field '" + it.key() + "': unknown field");
+
+    LoadContext ctx;
+    ctx.file = file_;
+    ctx.objectPath = path;
+
+    std::unique_ptr<GameObject> o;
+    if (auto t = obj.find("template"); t != obj.end()) {
+        ctx.field = "template";
+        TemplateRef tmpl;
+        Codec<TemplateRef>::Read(*t, tmpl, ctx);
+        if (!tmpl) ctx.Fail("template is null");
+        o = BuildTemplateTree(tmpl->json(), tmpl->path());
+        ctx.field.clear();
+    } else {
+        o = std::make_unique<GameObject>();
+    }
+
+    auto read = [&](const char* key, auto& value) {
+        if (auto it = obj.find(key); it != obj.end()) {
+            ctx.field = key;
+            Codec<std::decay_t<decltype(value)>>::Read(*it, value, ctx);
+            ctx.field.clear();
+            return true;
+        }
+        return false;
+    };
+    std::string name;
+    if (read("name", name)) o->SetName(name);
+    else if (!obj.contains("template")) Fail(path, "field 'name': missing");
+    std::string tag;
+    if (read("tag", tag)) o->SetTag(tag);
+    int layer = 0;
+    if (read("layer", layer)) {
+        if (layer < 0 || layer > 31) Fail(path, "field 'layer': must be 0 to 31");
+        o->SetLayer(layer);
+    }
+    bool active = true;
+    if (read("active", active)) o->SetActive(active);
+    vec3 v;
+    if (read("position", v)) o->transform().SetLocalPosition(v);
+    if (read("rotation", v)) o->transform().SetLocalEulerAngles(v);
+    if (read("scale", v)) o->transform().SetLocalScale(v);
+
+    if (auto comps = obj.find("components"); comps != obj.end()) {
+        if (!comps->is_array()) Fail(path, "field 'components': expected an array");
+        for (size_t i = 0; i < comps->size(); ++i) {
+            const Json& cj = (*comps)[i];
+            std::string where = "components[" + std::to_string(i) + "]";
+            if (!cj.is_object()) Fail(path, "field '" + where + "': expected an object");
+            auto type = cj.find("type");
+            if (type == cj.end() || !type->is_string()) Fail(path, "field '" + where + ".type': missing component type");
+            const TypeInfo* info = TypeRegistry::Find(type->get<std::string>());
+            if (!info || !info->CanCreate())
+                Fail(path, "field '" + where + ".type': unknown component type \"" + type->get<std::string>() + "\"");
+            Component& c = o->AddComponent(*info);
+            if (auto en = cj.find("enabled"); en != cj.end()) {
+                if (!en->is_boolean()) Fail(path, "field '" + where + ".enabled': expected a boolean");
+                c.SetEnabled(en->get<bool>());
+            }
+            pending_.push_back({&c, &cj, path});
+        }
+    }
+    if (auto kids = obj.find("children"); kids != obj.end()) {
+        if (!kids->is_array()) Fail(path, "field 'children': expected an array");
+        for (const Json& kj : *kids) {
+            std::string childName = kj.is_object() && kj.contains("name") && kj["name"].is_string()
+                                        ? kj["name"].get<std::string>()
+                                        : std::string("?");
+            o->AddChild(Build(kj, path + "/" + childName));
+        }
+    }
+    return o;
+}
+
+void ObjectBuilder::ApplyFields(const std::function<GameObject*(std::string_view)>& resolve) {
+    for (const Pending& p : pending_) {
+        LoadContext ctx;
+        ctx.file = file_;
+        ctx.objectPath = p.objectPath;
+        ctx.component = p.component->TypeName();
+        ctx.resolveObject = resolve;
+        FieldReader r(*p.json, ctx);
+        p.component->Describe(r);
+        r.Finish(kComponentKeys);
+    }
+    pending_.clear();
+}
+
+std::unique_ptr<GameObject> BuildTemplateTree(const Json& root, const std::string& file) {
+    ObjectBuilder b(file);
+    std::string rootName = root.is_object() && root.contains("name") && root["name"].is_string()
+                               ? root["name"].get<std::string>()
+                               : std::string("?");
+    std::unique_ptr<GameObject> tree = b.Build(root, rootName);
+    GameObject* r = tree.get();
+    // Template references are relative to the template's root ("" or "." is the root itself).
+    b.ApplyFields([r](std::string_view path) { return r->Find(path); });
+    return tree;
+}
+
+}  // namespace gw

@@ -1,0 +1,47 @@
+#pragma once
+// Builds object trees from scene and template JSON in two passes: first every object and
+// component (so references can point anywhere in the file), then the field values. Trees come out
+// detached; the caller attaches them to a scene, which runs the activation hooks.
+//
+// An object: {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees), "scale",
+// "components": [{"type": "Camera", "enabled": true, <fields>...}], "children": [...]}.
+// {"template": "templates/X.json", ...} builds that template in place; the other keys override
+// its root's placement, name, tag, layer and active flag and may add components and children.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/Fields.h"
+
+namespace gw {
+
+class GameObject;
+class Component;
+
+class ObjectBuilder {
+public:
+    explicit ObjectBuilder(std::string file) : file_(std::move(file)) {}
+
+    // Pass one. `pathPrefix` is how this object's path begins in messages and references.
+    std::unique_ptr<GameObject> Build(const Json& obj, const std::string& path);
+    // Pass two: field values, with references resolved by `resolve`.
+    void ApplyFields(const std::function<GameObject*(std::string_view)>& resolve);
+
+    const std::string& file() const { return file_; }
+
+private:
+    struct Pending {
+        Component* component;
+        const Json* json;
+        std::string objectPath;
+    };
+    [[noreturn]] void Fail(const std::string& path, const std::string& msg) const;
+    std::string file_;
+    std::vector<Pending> pending_;
+};
+
+// Builds a template file's tree, fields applied, references resolved inside it.
+std::unique_ptr<GameObject> BuildTemplateTree(const Json& root, const std::string& file);
+
+}  // namespace gw

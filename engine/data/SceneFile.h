@@ -1,0 +1,23 @@
+#pragma once
+// Scene files: content/scenes/<Name>.json = {"objects": [ ...object descriptions... ]}.
+// References in a scene are paths from a root ("Canvas/HUD/Level").
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gw {
+
+class Scene;
+class GameObject;
+
+class SceneFile {
+public:
+    // Builds and activates the scene's objects in `scene` (ContentError on a bad file; nothing is
+    // added to the scene then).
+    static void LoadInto(Scene& scene, const std::string& contentPath);
+    // Builds the objects detached, fields applied, without running any hook.
+    static std::vector<std::unique_ptr<GameObject>> Build(const std::string& contentPath);
+    static std::string PathFor(const std::string& sceneName) { return "scenes/" + sceneName + ".json"; }
+};
+
+}  // namespace gw

@@ -1,0 +1,64 @@
+#include "engine/data/Template.h"
+
+#include "engine/app/Engine.h"
+#include "engine/data/Content.h"
+#include "engine/data/ObjectBuilder.h"
+#include "engine/scene/Scene.h"
+
+namespace gw {
+
+namespace {
+// Templates that name each other would recurse while checking; the outer load checks them all.
+std::set<std::string>& Loading() {
+    static std::set<std::string> s;
+    return s;
+}
+}  // namespace
+
+std::shared_ptr<Template> Template::FromJson(Json root, std::string name) {
+    auto t = std::make_shared<Template>();
+    t->json_ = std::move(root);
+    t->path_ = std::move(name);
+    return t;
+}
+
+std::shared_ptr<Template> Template::Load(const std::string& path) {
+    auto t = FromJson(Content::ReadJson(path), path);
+    if (Loading().insert(path).second) {
+        AssetCache<Template>::Put(path, t);  // visible to nested references while checking
+        try {
+            BuildTemplateTree(t->json_, path);  // a dry build checks types, fields and references
+        } catch (...) {
+            Loading().erase(path);
+            AssetCache<Template>::Erase(path);
+            throw;
+        }
+        Loading().erase(path);
+    }
+    return t;
+}
+
+GameObject& Instantiate(const TemplateRef& t, GameObject* parent) {
+    if (!t) throw EngineError("Instantiate of an empty template");
+    std::unique_ptr<GameObject> tree = BuildTemplateTree(t->json(), t->path());
+    return Engine::Get().scene().Attach(std::move(tree), parent);
+}
+
+GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
+    if (!t) throw EngineError("Instantiate of an empty template");
+    std::unique_ptr<GameObject> tree = BuildTemplateTree(t->json(), t->path());
+    GameObject* p = parent;
+    if (p) {
+        // World placement under a parent: convert before the hooks run.
+        vec3 local = p->transform().InverseTransformPoint(position);
+        quat localRot = glm::inverse(p->transform().rotation()) * rotation;
+        tree->transform().SetLocalPosition(local);
+        tree->transform().SetLocalRotation(localRot);
+    } else {
+        tree->transform().SetLocalPosition(position);
+        tree->transform().SetLocalRotation(rotation);
+    }
+    return Engine::Get().scene().Attach(std::move(tree), p);
+}
+
+}  // namespace gw

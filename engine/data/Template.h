@@ -1,0 +1,35 @@
+#pragma once
+// Object templates: stored object trees under content/templates/. Loading a template checks it
+// by building it once (types, fields and references), so a bad template fails when the scene
+// that names it loads, not halfway through a run.
+#include <memory>
+#include <string>
+
+#include "engine/data/Asset.h"
+#include "engine/math/Math.h"
+
+namespace gw {
+
+class GameObject;
+
+class Template {
+public:
+    static std::shared_ptr<Template> Load(const std::string& contentPath);
+    static std::shared_ptr<Template> FromJson(Json root, std::string name);
+
+    const Json& json() const { return json_; }
+    const std::string& path() const { return path_; }
+
+private:
+    Json json_;
+    std::string path_;
+};
+
+using TemplateRef = Asset<Template>;
+
+// A new instance in the current scene: at the root with the template's placement; under `parent`
+// keeping the template's local placement; or at a world position and rotation.
+GameObject& Instantiate(const TemplateRef& t, GameObject* parent = nullptr);
+GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent = nullptr);
+
+}  // namespace gw

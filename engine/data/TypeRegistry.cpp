@@ -1,0 +1,90 @@
+#include "engine/data/TypeRegistry.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "engine/data/Methods.h"
+#include "engine/scene/Component.h"
+
+namespace gw {
+
+namespace {
+struct Registry {
+    std::vector<std::unique_ptr<TypeInfo>> types;
+    std::map<std::string, TypeInfo*, std::less<>> byName;
+    std::unordered_map<std::type_index, TypeInfo*> byId;
+};
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+std::unique_ptr<Component> TypeInfo::Create() const {
+    if (!create_) return nullptr;
+    return create_();
+}
+
+const std::vector<BoundMethod>& TypeInfo::methods() const {
+    if (!methodsBuilt_) {
+        methodsBuilt_ = true;
+        if (create_) {
+            // A detached prototype describes the bindings of its type.
+            std::unique_ptr<Component> proto = create_();
+            Methods m(methods_);
+            proto->Bind(m);
+        }
+    }
+    return methods_;
+}
+
+const BoundMethod* TypeInfo::FindMethod(std::string_view name) const {
+    for (const BoundMethod& m : methods())
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+const TypeInfo& TypeRegistry::Add(std::string name, std::type_index id,
+                                  std::function<std::unique_ptr<Component>()> make) {
+    auto& r = Reg();
+    if (auto it = r.byId.find(id); it != r.byId.end()) return *it->second;
+    auto info = std::make_unique<TypeInfo>(name, id, std::move(make));
+    TypeInfo* p = info.get();
+    r.types.push_back(std::move(info));
+    r.byName.emplace(name, p);
+    r.byId.emplace(id, p);
+    return *p;
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) {
+    auto& r = Reg();
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index id) {
+    auto& r = Reg();
+    auto it = r.byId.find(id);
+    return it == r.byId.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> TypeRegistry::Names() {
+    std::vector<std::string> out;
+    for (auto& [n, t] : Reg().byName) out.push_back(n);
+    return out;
+}
+
+std::string TypeRegistry::Demangle(const char* name) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string out = (status == 0 && d) ? d : name;
+    std::free(d);
+    // Drop namespaces: "gw::Camera" -> "Camera".
+    if (auto pos = out.rfind("::"); pos != std::string::npos && out.find('<') == std::string::npos)
+        out = out.substr(pos + 2);
+    return out;
+}
+
+}  // namespace gw

@@ -1,0 +1,68 @@
+#pragma once
+// Component types by name: how to make one, and the methods it binds for buttons, animation
+// events, the driver and StartSequence(name). Game code registers its types once at start-up;
+// a type used only through AddComponent<T> (tests) registers itself under its C++ name.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace gw {
+
+class Component;
+class Methods;
+
+struct BoundMethod {
+    std::string name;
+    size_t arity = 0;
+    bool startsSequence = false;  // returns a Sequence: calling it starts that sequence
+    std::function<nlohmann::json(Component&, const nlohmann::json& args)> invoke;
+};
+
+class TypeInfo {
+public:
+    TypeInfo(std::string name, std::type_index id, std::function<std::unique_ptr<Component>()> create)
+        : name_(std::move(name)), id_(id), create_(std::move(create)) {}
+    const std::string& name() const { return name_; }
+    std::type_index id() const { return id_; }
+    bool CanCreate() const { return static_cast<bool>(create_); }
+    std::unique_ptr<Component> Create() const;
+    // Looked up by name; built on first use from the type's Bind.
+    const BoundMethod* FindMethod(std::string_view name) const;
+    const std::vector<BoundMethod>& methods() const;
+
+private:
+    std::string name_;
+    std::type_index id_;
+    std::function<std::unique_ptr<Component>()> create_;
+    mutable bool methodsBuilt_ = false;
+    mutable std::vector<BoundMethod> methods_;
+};
+
+class TypeRegistry {
+public:
+    template <class T> static const TypeInfo& Register(std::string name) {
+        std::function<std::unique_ptr<Component>()> make;
+        if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_unique<T>(); };
+        return Add(std::move(name), typeid(T), std::move(make));
+    }
+    template <class T> static const TypeInfo& Of() {
+        if (const TypeInfo* t = Find(typeid(T))) return *t;
+        return Register<T>(Demangle(typeid(T).name()));
+    }
+    static const TypeInfo* Find(std::string_view name);
+    static const TypeInfo* Find(std::type_index id);
+    static std::vector<std::string> Names();
+
+private:
+    static const TypeInfo& Add(std::string name, std::type_index id, std::function<std::unique_ptr<Component>()> make);
+    static std::string Demangle(const char* name);
+};
+
+}  // namespace gw

@@ -1,0 +1,8 @@
+#include "engine/data/TypeRegistry.h"
+
+namespace gw {
+
+// Component types of this folder, by the names scenes use.
+void RegisterPhysicsComponents() {}
+
+}  // namespace gw

@@ -1,0 +1,9 @@
+#include "engine/physics/PhysicsWorld.h"
+
+namespace gw {
+
+PhysicsWorld::PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() = default;
+void PhysicsWorld::PhysicsStep(float) {}
+
+}  // namespace gw

@@ -1,0 +1,77 @@
+#include "engine/scene/Component.h"
+
+#include <algorithm>
+
+#include "engine/app/Log.h"
+#include "engine/data/Methods.h"
+#include "engine/scene/Scene.h"
+#include "engine/sequence/Scheduler.h"
+
+namespace gw {
+
+Component::~Component() {
+    if (!sequences_.empty()) {
+        auto copy = sequences_;
+        for (auto h : copy) Scheduler::Current().Stop(h);
+    }
+}
+
+Transform& Component::transform() const { return object_->transform(); }
+
+const std::string& Component::TypeName() const { return type_->name(); }
+
+std::string Component::DebugName() const {
+    return (object_ ? object_->Path() : std::string("(detached)")) + " (" + (type_ ? type_->name() : "?") + ")";
+}
+
+void Component::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (!object_ || !object_->activeInHierarchy()) return;
+    if (e && !live_) {
+        live_ = true;
+        Scene::Guard(*this, "OnEnable", [this] { OnEnable(); });
+        if (!started_ && object_->scene()) object_->scene()->QueueStart(this);
+    } else if (!e && live_) {
+        live_ = false;
+        Scene::Guard(*this, "OnDisable", [this] { OnDisable(); });
+    }
+}
+
+SequenceHandle Component::StartSequence(Sequence seq) {
+    if (!object_ || !object_->activeInHierarchy()) {
+        Log::Warning("{}: cannot start a sequence while the object is inactive", DebugName());
+        return {};
+    }
+    return Scheduler::Current().Start(std::move(seq), this);
+}
+
+SequenceHandle Component::StartSequence(std::string_view name) {
+    const BoundMethod* m = type().FindMethod(name);
+    if (!m || !m->startsSequence) throw EngineError(TypeName() + " has no sequence named " + std::string(name));
+    if (!object_ || !object_->activeInHierarchy()) {
+        Log::Warning("{}: cannot start sequence {} while the object is inactive", DebugName(), name);
+        return {};
+    }
+    size_t before = sequences_.size();
+    m->invoke(*this, Json::array());
+    // Tracking keeps start order, so a sequence that is still running is the last one.
+    return sequences_.size() > before ? sequences_.back() : SequenceHandle{};
+}
+
+void Component::StopSequence(SequenceHandle h) {
+    if (Scheduler::Current().OwnerOf(h) == this) Scheduler::Current().Stop(h);
+}
+
+void Component::StopAllSequences() {
+    if (sequences_.empty()) return;
+    auto copy = sequences_;
+    for (auto h : copy) Scheduler::Current().Stop(h);
+}
+
+void Component::UntrackSequence(SequenceHandle h) {
+    auto it = std::find(sequences_.begin(), sequences_.end(), h);
+    if (it != sequences_.end()) sequences_.erase(it);
+}
+
+}  // namespace gw

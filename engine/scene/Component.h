@@ -1,0 +1,100 @@
+#pragma once
+// Base of every behaviour. Override only the hooks you need; see the frame order in Engine.h.
+//
+// Lifecycle: OnCreate once when the object first becomes active in the hierarchy; OnEnable and
+// OnDisable as the component becomes / stops being enabled-and-active; OnStart once before its
+// first OnPhysicsStep or OnFrame; OnRemove when the destruction of its object takes effect.
+// Deactivating the object stops all of the component's sequences; disabling the component does not.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/Object.h"
+#include "engine/sequence/Sequence.h"
+
+namespace gw {
+
+class GameObject;
+class Transform;
+class Fields;
+class Methods;
+class TypeInfo;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    const TypeInfo& type() const { return *type_; }
+    const std::string& TypeName() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    bool isActiveAndEnabled() const { return live_; }
+
+    // Stored fields and bindable methods, each described once.
+    virtual void Describe(Fields&) {}
+    virtual void Bind(Methods&) {}
+
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnStart() {}
+    virtual void OnFrame() { wantsFrame_ = false; }
+    virtual void OnPhysicsStep() { wantsPhysicsStep_ = false; }
+    virtual void OnCollision(const Collision&) {}
+    virtual void OnTrigger(Collider&) {}
+    virtual void OnPointerDown() {}
+    virtual void OnPointerHeld() {}
+    virtual void OnPointerUp() {}
+    virtual void OnRemove() {}
+
+    // Runs the sequence up to its first wait; it belongs to this component. A component whose
+    // object is inactive cannot start one (a warning, and an empty handle).
+    SequenceHandle StartSequence(Sequence seq);
+    // Starts a sequence this component's type registered under `name` (a bound method
+    // returning Sequence). Unknown names are an EngineError.
+    SequenceHandle StartSequence(std::string_view name);
+    void StopSequence(SequenceHandle h);
+    void StopAllSequences();
+    size_t SequenceCount() const { return sequences_.size(); }
+
+    std::string DebugName() const override;
+
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+
+    // Engine internals.
+    void TrackSequence(SequenceHandle h) { sequences_.push_back(h); }
+    void UntrackSequence(SequenceHandle h);
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool live_ = false;       // OnEnable delivered and OnDisable not yet
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool removed_ = false;
+    bool wantsFrame_ = true;  // cleared by the base hooks: we stop calling empty ones
+    bool wantsPhysicsStep_ = true;
+    std::vector<SequenceHandle> sequences_;
+};
+
+}  // namespace gw
+
+#include "engine/scene/GameObject.h"
+
+namespace gw {
+template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+    return object_->GetComponentInChildren<T>(includeInactive);
+}
+}  // namespace gw

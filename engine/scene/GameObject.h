@@ -1,0 +1,138 @@
+#pragma once
+// A node of the scene: name, tag, layer, own active flag, parent, ordered children and components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
+
+namespace gw {
+
+class Component;
+class Scene;
+class TypeInfo;
+
+class GameObject : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t);
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    GameObject* parent() const { return parent_; }
+    size_t childCount() const { return children_.size(); }
+    // An index outside the children is an EngineError.
+    GameObject& child(size_t i) const;
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    // Moves this object under `newParent` (nullptr: to the scene root). With worldPositionStays the
+    // world placement is kept, else the local one.
+    void SetParent(GameObject* newParent, bool worldPositionStays = true);
+    // Child by slash-separated names below this object ("Skin/Sprite").
+    GameObject* Find(std::string_view path) const;
+    // "Root/Child/Grandchild".
+    std::string Path() const;
+    Scene* scene() const { return scene_; }
+    bool IsDestroyed() const { return destroyPending_; }
+
+    template <class T, class... A> T& AddComponent(A&&... args);
+    Component& AddComponent(const TypeInfo& type);
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+    Component* GetComponent(std::string_view typeName) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    std::string DebugName() const override { return Path(); }
+
+    // Engine internals.
+    void AddChild(std::unique_ptr<GameObject> child, bool worldPositionStays = false);
+    std::unique_ptr<GameObject> DetachChild(GameObject* child);
+
+private:
+    friend class Scene;
+    friend class Component;
+    Component& AttachComponent(std::unique_ptr<Component> c, const TypeInfo& type);
+    void PropagateActivation(bool parentActive);
+    void EnterScene(Scene* s);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyPending_ = false;
+    GameObject* parent_ = nullptr;
+    Scene* scene_ = nullptr;
+    Transform transform_;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace gw
+
+#include "engine/data/TypeRegistry.h"
+#include "engine/scene/Component.h"
+
+namespace gw {
+
+template <class T, class... A> T& GameObject::AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T& ref = *c;
+    AttachComponent(std::move(c), TypeRegistry::Of<T>());
+    return ref;
+}
+
+template <class T> T* GameObject::GetComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T> std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_ && scene_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (auto& ch : children_)
+        if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    if (!includeInactive && !activeInHierarchy_ && scene_) return out;
+    for (T* t : GetComponents<T>()) out.push_back(t);
+    for (auto& ch : children_)
+        for (T* t : ch->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    return out;
+}
+
+template <class T> T* GameObject::GetComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->parent_)
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace gw

@@ -1,0 +1,274 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+
+#include "engine/app/Log.h"
+#include "engine/scene/Component.h"
+
+namespace gw {
+
+Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() { Clear(); }
+
+void Scene::Guard(Component& c, const char* hook, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error("{}: {}: {}", c.DebugName(), hook, e.what());
+    }
+}
+
+GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+    return Attach(std::make_unique<GameObject>(std::move(name)), parent);
+}
+
+GameObject& Scene::Attach(std::unique_ptr<GameObject> root, GameObject* parent) {
+    GameObject& ref = *root;
+    if (parent) {
+        if (parent->scene() != this) throw EngineError("parent is not in this scene");
+        parent->AddChild(std::move(root), false);
+    } else {
+        roots_.push_back(std::move(root));
+    }
+    ref.EnterScene(this);
+    ref.PropagateActivation(parent ? parent->activeInHierarchy() : true);
+    return ref;
+}
+
+void Scene::AttachRoots(std::vector<std::unique_ptr<GameObject>> roots) {
+    std::vector<GameObject*> added;
+    for (auto& r : roots) {
+        added.push_back(r.get());
+        roots_.push_back(std::move(r));
+        added.back()->EnterScene(this);
+    }
+    for (GameObject* o : added) o->PropagateActivation(true);
+}
+
+GameObject* Scene::Find(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    for (auto& r : roots_) {
+        if (r->name() != first || r->IsDestroyed()) continue;
+        if (GameObject* o = r->Find(rest)) return o;
+    }
+    return nullptr;
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    for (auto& t : tags_)
+        if (t.tag == tag) {
+            for (GameObject* o : t.objects)
+                if (o->activeInHierarchy() && !o->IsDestroyed()) return o;
+            return nullptr;
+        }
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& t : tags_)
+        if (t.tag == tag)
+            for (GameObject* o : t.objects)
+                if (o->activeInHierarchy() && !o->IsDestroyed()) out.push_back(o);
+    return out;
+}
+
+void Scene::ForEachObject(const std::function<void(GameObject&)>& fn) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        fn(o);
+        for (size_t i = 0; i < o.childCount(); ++i) walk(*o.children()[i]);
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+void Scene::ObjectEntered(GameObject* o) {
+    if (o->tag() == "Untagged") return;
+    for (auto& t : tags_)
+        if (t.tag == o->tag()) {
+            t.objects.push_back(o);
+            return;
+        }
+    tags_.push_back({o->tag(), {o}});
+}
+
+void Scene::ObjectLeft(GameObject* o) {
+    for (auto& t : tags_)
+        if (t.tag == o->tag()) {
+            auto it = std::find(t.objects.begin(), t.objects.end(), o);
+            if (it != t.objects.end()) t.objects.erase(it);
+            return;
+        }
+}
+
+void Scene::TagChanged(GameObject* o, const std::string& oldTag) {
+    for (auto& t : tags_)
+        if (t.tag == oldTag) {
+            auto it = std::find(t.objects.begin(), t.objects.end(), o);
+            if (it != t.objects.end()) t.objects.erase(it);
+        }
+    ObjectEntered(o);
+}
+
+void Scene::RegisterComponent(Component* c) { components_.push_back(c); }
+
+void Scene::UnregisterComponent(Component* c) {
+    // Removal is rare next to iteration: clear the slot, compact at the end of the frame.
+    for (size_t i = components_.size(); i-- > 0;)
+        if (components_[i] == c) {
+            components_[i] = nullptr;
+            ++freeComponentSlots_;
+            break;
+        }
+    for (auto& p : pendingStart_)
+        if (p == c) p = nullptr;
+}
+
+void Scene::QueueStart(Component* c) {
+    if (c->startQueued_ || c->started_) return;
+    c->startQueued_ = true;
+    pendingStart_.push_back(c);
+}
+
+void Scene::RunPendingStarts() {
+    // Components enabled by an OnStart start in the same pass.
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c) continue;
+        if (!c->live_) {  // disabled again before it started: wait for the next enable
+            c->startQueued_ = false;
+            continue;
+        }
+        c->started_ = true;
+        Guard(*c, "OnStart", [c] { c->OnStart(); });
+    }
+    pendingStart_.clear();
+}
+
+void Scene::RunPhysicsStep() {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->live_ || !c->started_ || !c->wantsPhysicsStep_) continue;
+        Guard(*c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); });
+    }
+}
+
+void Scene::RunFrame() {
+    size_t n = components_.size();  // components added during the pass run from the next frame
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->live_ || !c->started_ || !c->wantsFrame_) continue;
+        Guard(*c, "OnFrame", [c] { c->OnFrame(); });
+    }
+}
+
+void Scene::Destroy(GameObject* o) {
+    if (!o || o->destroyPending_) return;
+    o->destroyPending_ = true;
+    destroyQueue_.push_back(o);
+}
+
+void Scene::Destroy(Component* c) {
+    if (c) destroyComponentQueue_.push_back(c);
+}
+
+void Scene::DestroyImmediate(Component* c) {
+    if (!c || c->removed_) return;
+    GameObject& o = c->gameObject();
+    c->removed_ = true;
+    if (c->live_) {
+        c->live_ = false;
+        Guard(*c, "OnDisable", [c] { c->OnDisable(); });
+    }
+    c->StopAllSequences();
+    if (c->created_) Guard(*c, "OnRemove", [c] { c->OnRemove(); });
+    c->StopAllSequences();
+    if (o.scene_) UnregisterComponent(c);
+    auto& list = o.components_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == c) {
+            list.erase(it);
+            break;
+        }
+}
+
+void Scene::RemoveTree(GameObject& o) {
+    // Hooks first over the whole subtree, then unhook it from the scene's lists.
+    for (auto& c : o.components_) {
+        Component* cp = c.get();
+        if (cp->live_) {
+            cp->live_ = false;
+            Guard(*cp, "OnDisable", [cp] { cp->OnDisable(); });
+        }
+        cp->StopAllSequences();
+    }
+    o.activeInHierarchy_ = false;
+    for (auto& c : o.components_) {
+        Component* cp = c.get();
+        if (cp->created_ && !cp->removed_) {
+            cp->removed_ = true;
+            Guard(*cp, "OnRemove", [cp] { cp->OnRemove(); });
+        }
+        cp->StopAllSequences();
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) {
+        o.children_[i]->destroyPending_ = true;
+        RemoveTree(*o.children_[i]);
+    }
+    for (auto& c : o.components_) UnregisterComponent(c.get());
+    ObjectLeft(&o);
+}
+
+void Scene::ProcessDestructions() {
+    // OnRemove may destroy or create more; keep going until nothing is left.
+    while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(destroyComponentQueue_);
+        for (auto& r : comps)
+            if (Component* c = r.Get()) DestroyImmediate(c);
+
+        std::vector<Ref<GameObject>> batch;
+        batch.swap(destroyQueue_);
+        for (auto& r : batch) {
+            GameObject* o = r.Get();
+            if (!o) continue;
+            RemoveTree(*o);
+        }
+        for (auto& r : batch) {
+            GameObject* o = r.Get();
+            if (!o) continue;  // went with an ancestor
+            std::unique_ptr<GameObject> owned;
+            if (o->parent_) {
+                owned = o->parent_->DetachChild(o);
+            } else {
+                for (auto it = roots_.begin(); it != roots_.end(); ++it)
+                    if (it->get() == o) {
+                        owned = std::move(*it);
+                        roots_.erase(it);
+                        break;
+                    }
+            }
+            owned.reset();
+        }
+    }
+    if (freeComponentSlots_ > 0 && freeComponentSlots_ * 4 > components_.size()) {
+        components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+        freeComponentSlots_ = 0;
+    }
+}
+
+void Scene::Clear() {
+    for (auto& r : roots_) Destroy(r.get());
+    ProcessDestructions();
+    roots_.clear();
+    components_.clear();
+    freeComponentSlots_ = 0;
+    pendingStart_.clear();
+    tags_.clear();
+}
+
+}  // namespace gw

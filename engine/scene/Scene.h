@@ -1,0 +1,91 @@
+#pragma once
+// The objects of the loaded scene, the order components run in, tag look-ups and deferred
+// destruction. Objects built for a scene or a template are assembled detached and enter the scene
+// through Attach, which runs the activation hooks.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+
+namespace gw {
+
+class Scene {
+public:
+    Scene(std::string name = "Untitled", int buildIndex = -1);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+
+    // A new empty, active object at the root or under `parent`.
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // Puts a detached tree into the scene (under `parent` keeping its local placement, or at the
+    // root) and activates it if it is active.
+    GameObject& Attach(std::unique_ptr<GameObject> root, GameObject* parent = nullptr);
+    // Several roots at once (a scene file): all enter the scene before any is activated, so
+    // creation hooks can find objects anywhere in the file.
+    void AttachRoots(std::vector<std::unique_ptr<GameObject>> roots);
+
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    // "Root/Child/...": the first root with that name, then children by name.
+    GameObject* Find(std::string_view path) const;
+    // Active objects only, in the order they entered the scene.
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    // Every object, depth first (for tools and the driver).
+    void ForEachObject(const std::function<void(GameObject&)>& fn) const;
+
+    // Takes effect at the end of the frame.
+    void Destroy(GameObject* o);
+    void Destroy(Component* c);
+    // Removes a component now (OnDisable, OnRemove, gone).
+    void DestroyImmediate(Component* c);
+    // Destructions requested so far, and those their OnRemove requests, in one pass.
+    void ProcessDestructions();
+    // Everything goes (scene change, shutdown).
+    void Clear();
+
+    // Frame work (called by Engine).
+    void RunPendingStarts();
+    void RunPhysicsStep();
+    void RunFrame();
+
+    // Runs one hook of one component, turning an engine fault into one error line.
+    static void Guard(Component& c, const char* hook, const std::function<void()>& fn);
+
+    size_t ComponentCount() const { return components_.size() - freeComponentSlots_; }
+
+    // Engine internals.
+    void RegisterComponent(Component* c);
+    void UnregisterComponent(Component* c);
+    void QueueStart(Component* c);
+    void TagChanged(GameObject* o, const std::string& oldTag);
+    void ObjectEntered(GameObject* o);
+    void ObjectLeft(GameObject* o);
+
+private:
+    friend class GameObject;
+    void RemoveTree(GameObject& o);
+
+    std::string name_;
+    int buildIndex_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::vector<Component*> components_;  // creation order; null where removed
+    size_t freeComponentSlots_ = 0;
+    std::vector<Component*> pendingStart_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> destroyComponentQueue_;
+    struct TagList {
+        std::string tag;
+        std::vector<GameObject*> objects;
+    };
+    std::vector<TagList> tags_;
+    bool iterating_ = false;
+};
+
+}  // namespace gw

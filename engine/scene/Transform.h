@@ -1,0 +1,62 @@
+#pragma once
+// Placement of a GameObject: local position, rotation and scale, with world values derived through
+// the parent chain on demand. Every change bumps a counter that physics and rendering use to see
+// that a transform was moved by code.
+#include "engine/math/Math.h"
+
+namespace gw {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+
+    vec3 localPosition() const { return localPosition_; }
+    quat localRotation() const { return localRotation_; }
+    vec3 localScale() const { return localScale_; }
+    vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
+    void SetLocalPosition(vec3 p);
+    void SetLocalRotation(quat q);
+    void SetLocalScale(vec3 s);
+    void SetLocalEulerAngles(vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+
+    vec3 position() const;
+    quat rotation() const;
+    vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+    // Product of the scales down the chain (exact without rotated, non-uniformly scaled parents).
+    vec3 lossyScale() const;
+    void SetPosition(vec3 worldPosition);
+    void SetRotation(quat worldRotation);
+    void SetEulerAngles(vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
+    // Both at once, a single parent walk.
+    void SetPositionAndRotation(vec3 worldPosition, quat worldRotation);
+
+    vec3 right() const { return rotation() * vec3(1, 0, 0); }
+    vec3 up() const { return rotation() * vec3(0, 1, 0); }
+    vec3 forward() const { return rotation() * vec3(0, 0, 1); }
+
+    void Translate(vec3 worldDelta) { SetPosition(position() + worldDelta); }
+    void Rotate(vec3 eulerDegrees) { SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees)); }
+
+    mat4 localToWorld() const;
+    mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    vec3 TransformPoint(vec3 local) const;
+    vec3 InverseTransformPoint(vec3 world) const;
+    vec3 TransformDirection(vec3 local) const { return rotation() * local; }
+
+    // Increases whenever this transform's local values change.
+    uint32_t version() const { return version_; }
+
+private:
+    GameObject& owner_;
+    vec3 localPosition_{0, 0, 0};
+    quat localRotation_{1, 0, 0, 0};
+    vec3 localScale_{1, 1, 1};
+    uint32_t version_ = 0;
+};
+
+}  // namespace gw

@@ -1,0 +1,262 @@
+#include "engine/sequence/Scheduler.h"
+
+#include <algorithm>
+
+#include "engine/app/Log.h"
+#include "engine/scene/Component.h"
+#include "engine/sequence/FramePool.h"
+
+namespace gw {
+
+namespace {
+Scheduler* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-9;
+
+bool HeapLess(const auto& a, const auto& b) {  // min-heap on (wake, order)
+    if (a.wake != b.wake) return a.wake > b.wake;
+    return a.order > b.order;
+}
+}  // namespace
+
+// ---- Sequence ----------------------------------------------------------------------------
+
+void* Sequence::promise_type::operator new(std::size_t n) { return FramePool::Allocate(n); }
+void Sequence::promise_type::operator delete(void* p, std::size_t n) { FramePool::Free(p, n); }
+
+Sequence& Sequence::operator=(Sequence&& o) noexcept {
+    if (this != &o) {
+        if (h_) h_.destroy();
+        h_ = o.h_;
+        o.h_ = {};
+    }
+    return *this;
+}
+
+Sequence::~Sequence() {
+    if (h_) h_.destroy();
+}
+
+bool SequenceHandle::IsRunning() const { return !IsEmpty() && Scheduler::Current().IsRunning(*this); }
+
+bool Sequence::ChildAwaiter::await_suspend(Handle parent) {
+    Scheduler& s = Scheduler::Current();
+    SequenceHandle self = s.HandleOf(parent.promise().slot);
+    started = s.Start(std::move(child), s.OwnerOf(self));
+    if (!s.IsRunning(started)) return false;  // finished at once: carry on without suspending
+    s.WaitSequence(parent.promise().slot, started);
+    return true;
+}
+
+void NextFrame::await_suspend(Sequence::Handle h) const { Scheduler::Current().WaitFrame(h.promise().slot); }
+void NextPhysicsStep::await_suspend(Sequence::Handle h) const {
+    Scheduler::Current().WaitPhysics(h.promise().slot);
+}
+void GameSeconds::await_suspend(Sequence::Handle h) const {
+    Scheduler::Current().WaitGame(h.promise().slot, seconds);
+}
+void RealSeconds::await_suspend(Sequence::Handle h) const {
+    Scheduler::Current().WaitReal(h.promise().slot, seconds);
+}
+void SequenceAwaiter::await_suspend(Sequence::Handle h) const {
+    Scheduler::Current().WaitSequence(h.promise().slot, target);
+}
+
+// ---- Scheduler ---------------------------------------------------------------------------
+
+Scheduler::Scheduler() : previous_(g_current) {
+    slots_.resize(1);  // slot 0 unused: a zero handle is empty
+    g_current = this;
+}
+
+Scheduler::~Scheduler() {
+    StopAll();
+    g_current = previous_;
+}
+
+Scheduler& Scheduler::Current() {
+    if (!g_current) throw EngineError("no scheduler is running");
+    return *g_current;
+}
+
+SequenceHandle Scheduler::HandleOf(uint32_t slot) const { return {slot, slots_[slot].gen}; }
+
+bool Scheduler::IsRunning(SequenceHandle h) const {
+    return h.index > 0 && h.index < slots_.size() && slots_[h.index].gen == h.gen && slots_[h.index].live;
+}
+
+Component* Scheduler::OwnerOf(SequenceHandle h) const {
+    return IsRunning(h) ? slots_[h.index].owner : nullptr;
+}
+
+SequenceHandle Scheduler::Start(Sequence seq, Component* owner) {
+    if (!seq.Valid()) return {};
+    uint32_t idx;
+    if (!free_.empty()) {
+        idx = free_.back();
+        free_.pop_back();
+    } else {
+        idx = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[idx];
+    s.h = seq.Release();
+    s.h.promise().slot = idx;
+    s.owner = owner;
+    s.live = true;
+    s.executing = false;
+    s.stopRequested = false;
+    s.waiters.clear();
+    ++running_;
+    SequenceHandle handle{idx, s.gen};
+    if (owner) owner->TrackSequence(handle);
+    Resume(idx, s.gen);
+    return handle;
+}
+
+void Scheduler::Resume(uint32_t idx, uint32_t gen) {
+    if (idx >= slots_.size()) return;
+    {
+        Slot& s = slots_[idx];
+        if (s.gen != gen || !s.live || s.executing) return;
+        s.executing = true;
+    }
+    // The slot vector may grow while the coroutine runs (it can start others): re-index after.
+    Sequence::Handle h = slots_[idx].h;
+    h.resume();
+    Slot& s = slots_[idx];
+    s.executing = false;
+    if (h.done() || s.stopRequested) Finish(idx);
+}
+
+void Scheduler::Finish(uint32_t idx) {
+    Slot& s = slots_[idx];
+    if (!s.live) return;
+    Sequence::Handle h = s.h;
+    std::exception_ptr error = h.promise().error;
+    Component* owner = s.owner;
+    s.live = false;
+    s.h = {};
+    s.owner = nullptr;
+    --running_;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            Log::Error("{}: sequence ended: {}", owner ? owner->DebugName() : std::string("(no owner)"), e.what());
+        } catch (...) {
+            Log::Error("{}: sequence ended by an unknown fault", owner ? owner->DebugName() : std::string("(no owner)"));
+        }
+    }
+    h.destroy();
+    if (owner) owner->UntrackSequence({idx, s.gen});
+    // Waiters resume in the same step, in the order they began waiting.
+    std::vector<Entry> waiters;
+    waiters.swap(s.waiters);
+    s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
+    free_.push_back(idx);
+    for (const Entry& w : waiters) Resume(w.slot, w.gen);
+    // Hand the (now empty) buffer back so its capacity is reused.
+    waiters.clear();
+    if (!slots_[idx].live && slots_[idx].waiters.capacity() < waiters.capacity()) slots_[idx].waiters.swap(waiters);
+}
+
+void Scheduler::Stop(SequenceHandle h) {
+    if (!IsRunning(h)) return;
+    Slot& s = slots_[h.index];
+    if (s.executing) {
+        s.stopRequested = true;
+        return;
+    }
+    Finish(h.index);
+}
+
+void Scheduler::StopAll() {
+    for (uint32_t i = 1; i < slots_.size(); ++i) {
+        if (slots_[i].live) Stop({i, slots_[i].gen});
+    }
+}
+
+Scheduler::Entry Scheduler::MakeEntry(uint32_t slot, uint64_t stamp, double wake) {
+    return Entry{slot, slots_[slot].gen, order_++, stamp, wake};
+}
+
+void Scheduler::WaitFrame(uint32_t slot) { frameQueue_.push_back(MakeEntry(slot, frame_, 0)); }
+void Scheduler::WaitPhysics(uint32_t slot) { physicsQueue_.push_back(MakeEntry(slot, physicsStep_, 0)); }
+void Scheduler::WaitGame(uint32_t slot, double seconds) {
+    gameHeap_.push_back(MakeEntry(slot, frame_, gameTime_ + std::max(0.0, seconds)));
+    std::push_heap(gameHeap_.begin(), gameHeap_.end(), [](auto& a, auto& b) { return HeapLess(a, b); });
+}
+void Scheduler::WaitReal(uint32_t slot, double seconds) {
+    realHeap_.push_back(MakeEntry(slot, frame_, realTime_ + std::max(0.0, seconds)));
+    std::push_heap(realHeap_.begin(), realHeap_.end(), [](auto& a, auto& b) { return HeapLess(a, b); });
+}
+void Scheduler::WaitSequence(uint32_t slot, SequenceHandle target) {
+    if (!IsRunning(target)) {
+        // Already over: resume next frame rather than recursing.
+        WaitFrame(slot);
+        return;
+    }
+    slots_[target.index].waiters.push_back(MakeEntry(slot, frame_, 0));
+}
+
+void Scheduler::BeginFrame(uint64_t frame, double gameTime, double realTime) {
+    frame_ = frame;
+    gameTime_ = gameTime;
+    realTime_ = realTime;
+}
+
+void Scheduler::ResumePhysicsWaiters() {
+    // Only waits entered before this step began.
+    size_t n = 0;
+    while (n < physicsQueue_.size() && physicsQueue_[n].stamp < physicsStep_) ++n;
+    if (n == 0) return;
+    scratch2_.assign(physicsQueue_.begin(), physicsQueue_.begin() + static_cast<long>(n));
+    physicsQueue_.erase(physicsQueue_.begin(), physicsQueue_.begin() + static_cast<long>(n));
+    for (const Entry& e : scratch2_) Resume(e.slot, e.gen);
+    scratch2_.clear();
+}
+
+void Scheduler::CollectDue(std::vector<Entry>& heap, double now, std::vector<Entry>& out) {
+    auto cmp = [](auto& a, auto& b) { return HeapLess(a, b); };
+    // Entries made this frame wait at least until the next one.
+    size_t deferredFrom = out.size();
+    while (!heap.empty() && heap.front().wake <= now + kTimeEpsilon) {
+        std::pop_heap(heap.begin(), heap.end(), cmp);
+        out.push_back(heap.back());
+        heap.pop_back();
+    }
+    // Put back the ones entered in this very frame.
+    for (size_t i = deferredFrom; i < out.size();) {
+        if (out[i].stamp >= frame_) {
+            heap.push_back(out[i]);
+            std::push_heap(heap.begin(), heap.end(), cmp);
+            out[i] = out.back();
+            out.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Scheduler::ResumeFrameWaiters() {
+    scratch_.clear();
+    // Frame waits from earlier frames form a prefix of the queue.
+    size_t n = 0;
+    while (n < frameQueue_.size() && frameQueue_[n].stamp < frame_) ++n;
+    scratch_.assign(frameQueue_.begin(), frameQueue_.begin() + static_cast<long>(n));
+    frameQueue_.erase(frameQueue_.begin(), frameQueue_.begin() + static_cast<long>(n));
+    size_t frameCount = scratch_.size();
+    CollectDue(gameHeap_, gameTime_, scratch_);
+    CollectDue(realHeap_, realTime_, scratch_);
+    if (scratch_.size() > frameCount) {
+        auto byOrder = [](const Entry& a, const Entry& b) { return a.order < b.order; };
+        std::sort(scratch_.begin() + static_cast<long>(frameCount), scratch_.end(), byOrder);
+        std::inplace_merge(scratch_.begin(), scratch_.begin() + static_cast<long>(frameCount), scratch_.end(), byOrder);
+    }
+    // Resuming may start and enqueue others; iterate over a private copy.
+    scratch2_.swap(scratch_);
+    for (const Entry& e : scratch2_) Resume(e.slot, e.gen);
+    scratch2_.clear();
+}
+
+}  // namespace gw

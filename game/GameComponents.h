@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers every game component type by name, for scenes, templates and the driver.
+void RegisterGameComponents();
+
