@@ -1,22 +1,88 @@
 #pragma once
-// Draws the scene: into a window, or into an offscreen surface when headless.
+// Draws the scene: into a resizable window (the 1080 x 1920 logical screen letterboxed into it), or,
+// headless, into an offscreen surface, and then only when a screenshot is asked for.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/app/EngineSystem.h"
+#include "engine/math/Math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace gw {
+
+class RendererComponent;
+class Camera;
+
+// Where the logical screen lands in a target of some pixel size: px = offsetX + x * scale,
+// py = offsetY + (1920 - y) * scale.
+struct Letterbox {
+    float scale = 1;
+    int offsetX = 0;
+    int offsetY = 0;
+    int width = 0;   // the logical screen's extent in target pixels
+    int height = 0;
+    static Letterbox Fit(int targetWidth, int targetHeight);
+    vec2 ToLogical(float targetX, float targetY) const;
+    vec2 ToTarget(vec2 logical) const;
+};
 
 class Renderer : public EngineSystem {
 public:
     explicit Renderer(bool headless);
     ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
     void Render() override;
     // Draws the current frame and writes it as a PNG; false with a message on failure.
     bool Screenshot(const std::string& file, std::string& error);
     bool headless() const { return headless_; }
 
+    SDL_Window* window() { return window_; }
+    SDL_Renderer* sdlRenderer() { return renderer_; }
+    // A window pixel (origin top-left) to logical screen px (origin bottom-left), through the letterbox.
+    vec2 WindowToLogical(int windowX, int windowY) const;
+    // The letterbox of the current target (the window's drawable, or the offscreen surface).
+    Letterbox letterbox() const;
+
+    // Offscreen size in pixels (headless; default 540 x 960, settings "render": {"offscreenWidth",
+    // "offscreenHeight"}). Recreates the surface.
+    void SetOffscreenSize(int width, int height);
+    int offscreenWidth() const { return offscreenWidth_; }
+    int offscreenHeight() const { return offscreenHeight_; }
+
+    // Draws one frame now, whatever the mode (benchmarks, screenshots).
+    void DrawFrame();
+    // Enabled renderers in draw order: sorting order, then further from the camera first, then
+    // creation order. Only those the camera sees when `culled`.
+    std::vector<RendererComponent*> DrawList(const Camera* camera, bool culled) const;
+    // Quads sent to the GPU in the last drawn frame.
+    size_t quadsDrawnLastFrame() const { return quadsDrawn_; }
+
+    // Component registry (RendererComponent's OnEnable / OnDisable).
+    void Register(RendererComponent* r);
+    void Unregister(RendererComponent* r);
+
 private:
+    void CreateOffscreen();
+    void DestroyTarget();
+    bool ensureTarget(std::string& error);
+    void DrawWorld();
+
     bool headless_;
+    bool videoInit_ = false;
+    bool imgInit_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* offscreen_ = nullptr;
+    int offscreenWidth_ = 540;
+    int offscreenHeight_ = 960;
+    std::vector<RendererComponent*> components_;
+    size_t quadsDrawn_ = 0;
 };
 
 }  // namespace gw
