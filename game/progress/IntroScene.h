@@ -1,0 +1,36 @@
+#pragma once
+// The animated intro: counts its loops (animation event incrementLoop), plays "Exit" after
+// maxLoops, and hands over to the main menu (ShowMenu after 1.5 s, QuickShowMenu at once).
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/sequence/Sequence.h"
+
+namespace gw {
+class Animator;
+class Image;
+}
+class GameData;
+
+class IntroScene : public gw::Component {
+public:
+    bool loop = false;
+    int32_t loops = 0;     // never reset
+    int32_t maxLoops = 3;  // loops before "Exit"
+    float transitionSpeed = 2;
+
+    void Describe(gw::Fields& f) override;
+    void Bind(gw::Methods& m) override;
+    void OnStart() override;
+
+    void incrementLoop();
+    void ShowMenu();
+    void QuickShowMenu();
+
+private:
+    gw::Sequence ExitTime();
+    void LookUp();
+
+    gw::Ref<gw::Animator> _animator;
+    gw::Ref<gw::Image> _image;
+    gw::Ref<GameData> _gameData;
+};
