@@ -37,6 +37,7 @@ public:
 private:
     friend class Renderer;
     Renderer* registeredWith_ = nullptr;
+    size_t registryIndex_ = 0;
     uint64_t serial_;
 };
 

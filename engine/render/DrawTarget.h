@@ -1,0 +1,42 @@
+#pragma once
+// One frame being drawn: the projection from world space to target pixels, the camera's view
+// volume for culling, and a batch of textured quads sent to SDL_RenderGeometry per texture run.
+#include <SDL.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/Bounds.h"
+
+namespace gw {
+
+class Camera;
+struct Letterbox;
+
+struct DrawTarget {
+    SDL_Renderer* renderer = nullptr;
+    mat4 worldToPixel{1.0f};  // world point to target pixel (x, y); z = depth in front of the camera
+    std::array<Plane, 6> planes{};
+    bool cull = true;
+    size_t quads = 0;
+
+    DrawTarget(SDL_Renderer* r, const Camera& camera, const Letterbox& box);
+
+    bool Visible(const Bounds& b) const;
+    // A quad with local corners (x0, y0)-(x1, y1) in the plane z = 0 of `localToWorld`, skipped
+    // when culled. Corners are pushed unless the view test rejects their bounds.
+    void Quad(SDL_Texture* texture, const mat4& localToWorld, vec2 min, vec2 max, const Color& tint, bool flipX,
+              bool flipY);
+    void Flush();
+
+private:
+    SDL_Texture* texture_ = nullptr;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+// World AABB of the quad (min..max at z = 0) under `m`.
+Bounds QuadBounds(const mat4& m, vec2 min, vec2 max);
+
+}  // namespace gw
