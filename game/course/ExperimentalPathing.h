@@ -1,0 +1,91 @@
+#pragma once
+// The scrolling course: a fixed number of tiles laid end to end that move opposite to the
+// direction of travel. A tile that has been seen and has left the camera view is moved to the
+// front again; corners are laid at random so the course turns by quarter turns.
+// Lives on the object tagged "PathController".
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/data/Template.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/sequence/Sequence.h"
+
+namespace gw {
+class Camera;
+class Text;
+class TilemapRenderer;
+class RendererComponent;
+}  // namespace gw
+class AnimController;
+class CurrentRunMetrics;
+
+class ExperimentalPathing : public gw::Component {
+public:
+    enum class Directions : int32_t { Up = 0, Down = 1, Left = 2, Right = 3 };
+
+    // What a corner laid while travelling `cur` looks like, for a roll r.
+    struct Corner {
+        int templateIndex;  // into secondaryPaths
+        Directions next;
+    };
+    static Corner CornerFor(Directions cur, int r);
+    // Unit vector of a direction of travel.
+    static gw::vec3 DirectionVector(Directions d);
+
+    bool mainMenu = false;
+    gw::TemplateRef mainPath;
+    gw::Ref<gw::GameObject> player;
+    gw::Ref<gw::GameObject> enemySpawner;  // the EnemySpawner's object, reached by type name
+    gw::Ref<AnimController> playerAnim;
+    std::vector<gw::TemplateRef> primaryPaths;    // 0 vertical straight, 1 horizontal straight
+    std::vector<gw::TemplateRef> secondaryPaths;  // the four corners
+    float pathSpeed = 5;
+    int32_t pathCount = 6;
+    float pathOffset = 30.72f;
+    std::vector<gw::Ref<gw::GameObject>> pathObjects;  // oldest tile first
+    std::unordered_map<gw::GameObject*, bool> curPaths;  // seen flags
+    bool prepTurn = true;
+    bool cornerSpawned = false;
+    int32_t cornerLocation = 0;
+    Directions curDirection = Directions::Up;
+    Directions nextDirection = Directions::Left;
+    float lastDirChange = 0;
+    float changeTimer = 3;
+    float changeChance = 25;
+    bool Intermission = false;
+    bool intermissionStarted = false;
+    gw::Ref<gw::GameObject> intermissionInfo;
+    gw::Ref<gw::Text> intermissionTimer;
+    std::vector<gw::Ref<gw::GameObject>> GemCollectors;
+    gw::Ref<gw::GameObject> curGemCollector;
+    gw::Ref<CurrentRunMetrics> metrics;
+
+    void Describe(gw::Fields& f) override;
+    void Bind(gw::Methods& m) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnFrame() override;
+
+    float PathSpeed() const { return pathSpeed; }
+    void SetPathSpeed(float s) { pathSpeed = s; }
+    Directions GetCurDirection() const { return curDirection; }
+    gw::Transform* GetGemPath();
+    void ClearPathes();
+    bool GetIntermission() const { return Intermission; }
+    void StartIntermission();
+
+    // True when the renderer's world box is wholly or partly inside the camera's view.
+    static bool VisibleFromCamera(const gw::RendererComponent& renderer, const gw::Camera& camera);
+
+private:
+    void BuildCourse();
+    void MovePath();
+    void Render();
+    gw::GameObject* CheckTurns(gw::GameObject* path);
+    void PlayDirectionAnimation();
+    gw::Sequence IntermissionTimer(float t);
+    void SpawnIntermissionBoat();
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The clearing wave: a trigger circle on the character's child 1 that grows after an absorbed
+// hit and takes the bullets it touches out of play, then switches itself off.
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+
+namespace gw {
+class CircleCollider2D;
+}
+
+class BulletClear : public gw::Component {
+public:
+    float speed = 10.0f;  // radius growth per game second
+    float startingSize = 0.1f;
+    float endSize = 100.0f;
+    gw::Ref<gw::CircleCollider2D> col;
+
+    void Describe(gw::Fields& f) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnPhysicsStep() override;
+    void OnTrigger(gw::Collider& other) override;
+};

@@ -1,0 +1,93 @@
+#pragma once
+// The dragged character: relative drag control, the time scale that follows the finger, the gem
+// trail, the off-screen test, hits, death and continue. Tagged "Player".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/data/Asset.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/sequence/Sequence.h"
+
+namespace gw {
+class Rigidbody2D;
+class SpriteRenderer;
+class AudioSource;
+class AudioClip;
+class Text;
+class Image;
+class Sprite;
+class Camera;
+}  // namespace gw
+class ExperimentalDifficulty;
+class GameData;
+class BulletClear;
+
+class DragPlayer : public gw::Component {
+public:
+    bool started = false;
+    gw::Ref<gw::Rigidbody2D> rb;
+    float gemDistance = 1.0f;
+    gw::Ref<ExperimentalDifficulty> difficultyController;
+    gw::Ref<GameData> gameData;
+    std::vector<gw::Ref<gw::GameObject>> gemsCollected;  // the trail, nearest gem first
+    float timeSlow = 0.2f;
+    float iFrames = 1.0f;
+    bool invincible = false;
+    gw::Ref<gw::SpriteRenderer> spriteRenderer;
+    gw::Ref<gw::AudioSource> audioSource;
+    gw::Ref<BulletClear> bulletClear;
+    gw::Ref<gw::SpriteRenderer> playerSprite;
+    gw::Asset<gw::AudioClip> deathSound;
+    gw::Asset<gw::AudioClip> BGMusic;
+    bool dead = false;
+    gw::Ref<gw::Text> livesText;
+    gw::Ref<gw::GameObject> deathScreen;
+    gw::Ref<gw::Text> deathText;
+    int32_t extraLives = 0;
+    float abilityDuration = 15.0f;
+    bool slowMotion = false;
+    std::vector<int32_t> storedAbilities{-1, -1};
+    std::vector<gw::Asset<gw::Sprite>> abilitySprites;
+    std::vector<gw::Ref<gw::Image>> storedAbilityImages{nullptr, nullptr};
+    gw::vec3 startingSize{1, 1, 1};
+    gw::vec3 screenPoint{0, 0, 0};
+    gw::vec3 offset{0, 0, 0};
+    float deltaX = 0;
+    float deltaY = 0;
+
+    static constexpr const char* kShotMessage = "You got shot!";
+    static constexpr const char* kOffScreenMessage = "You couldn't Keep up!";
+
+    bool Dead() const { return dead; }
+    void SetDead(bool d) { dead = d; }
+    int32_t ExtraLives() const { return extraLives; }
+    void SetExtraLives(int32_t n) { extraLives = n; }
+
+    void Describe(gw::Fields& f) override;
+    void Bind(gw::Methods& m) override;
+    void OnStart() override;
+    void OnFrame() override;
+    void OnPointerDown() override;
+    void OnPointerHeld() override;
+
+    void KillPlayer(std::string deathType);
+    void AfterDeathResume();
+    void ResetPlayerPosition();
+
+    // True when the renderer's world box is wholly or partly inside the camera's view.
+    static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
+
+private:
+    void StartRun();
+    void PlayMusic();
+    void SetTouchPosition();
+    void MoveTo(gw::vec2 target);
+    void TrailFollow();
+    void UpdateLives(int32_t amount);
+    void Die(const std::string& deathType);
+    gw::Sequence PostDamageInvincibility();
+    gw::Sequence ShowDeathMenu(std::string s);
+};
