@@ -187,7 +187,9 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         auto& roots = scene_->roots_;
         roots.push_back(std::move(self));
     }
+    // The world placement changes with the parent even when the local one stays; tell physics.
     if (worldPositionStays) transform_.SetPositionAndRotation(wp, wr);
+    else transform_.SetLocalPosition(transform_.localPosition());
     PropagateActivation(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
