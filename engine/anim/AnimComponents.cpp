@@ -1,8 +1,9 @@
+#include "engine/anim/Animator.h"
 #include "engine/data/TypeRegistry.h"
 
 namespace gw {
 
 // Component types of this folder, by the names scenes use.
-void RegisterAnimComponents() {}
+void RegisterAnimComponents() { TypeRegistry::Register<Animator>("Animator"); }
 
 }  // namespace gw

@@ -1,7 +1,37 @@
 #include "engine/anim/AnimationSystem.h"
 
+#include <algorithm>
+
+#include "engine/anim/Animator.h"
+#include "engine/app/Engine.h"
+#include "engine/scene/Scene.h"
+
 namespace gw {
 
-void AnimationSystem::Animate(float) {}
+void AnimationSystem::Register(Animator* a) {
+    uint64_t serial = a->creationSerial();
+    auto it = std::lower_bound(animators_.begin(), animators_.end(), serial,
+                               [](const Entry& e, uint64_t s) { return e.serial < s; });
+    if (it != animators_.end() && it->serial == serial) return;
+    animators_.insert(it, Entry{serial, a});
+}
+
+void AnimationSystem::Unregister(Animator* a) {
+    uint64_t serial = a->creationSerial();
+    auto it = std::lower_bound(animators_.begin(), animators_.end(), serial,
+                               [](const Entry& e, uint64_t s) { return e.serial < s; });
+    if (it != animators_.end() && it->serial == serial) animators_.erase(it);
+}
+
+void AnimationSystem::Animate(float dt) {
+    float unscaled = Engine::Get().clock().unscaledDeltaTime();
+    pass_.assign(animators_.begin(), animators_.end());
+    for (const Entry& e : pass_) {
+        Animator* a = e.animator.Get();
+        if (!a || !a->isActiveAndEnabled()) continue;
+        float d = a->updateMode == AnimatorUpdateMode::Unscaled ? unscaled : dt;
+        Scene::Guard(*a, "animation", [a, d] { a->Advance(d); });
+    }
+}
 
 }  // namespace gw
