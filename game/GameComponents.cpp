@@ -1,11 +1,50 @@
 #include "game/GameComponents.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/progress/AudioController.h"
+#include "game/progress/CurrentRunMetrics.h"
+#include "game/progress/GameData.h"
+#include "game/progress/IntroScene.h"
+#include "game/progress/Menus.h"
+#include "game/enemies/CyclePatterns.h"
+#include "game/enemies/EnemyController.h"
+#include "game/enemies/EnemySpawner.h"
+#include "game/enemies/GhostController.h"
+#include "game/enemies/ObeliskAnimation.h"
+#include "game/gems/TimeToDie.h"
+#include "game/patterns/Bullet.h"
+#include "game/patterns/BulletManager.h"
+#include "game/patterns/BulletPattern.h"
+#include "game/patterns/BulletPatternInfo.h"
+#include "game/patterns/PatternLab.h"
 
 
 
 void RegisterGameComponents() {
     // One line per type: gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
+    gw::TypeRegistry::Register<TimeToDie>("TimeToDie");
+    gw::TypeRegistry::Register<EnemySpawner>("EnemySpawner");
+    gw::TypeRegistry::Register<EnemyController>("EnemyController");
+    gw::TypeRegistry::Register<ObeliskAnimation>("ObeliskAnimation");
+    gw::TypeRegistry::Register<CyclePatterns>("CyclePatterns");
+    gw::TypeRegistry::Register<GhostController>("GhostController");
+    gw::TypeRegistry::Register<GameData>("GameData");
+    gw::TypeRegistry::Register<CurrentRunMetrics>("CurrentRunMetrics");
+    gw::TypeRegistry::Register<IntroScene>("IntroScene");
+    gw::TypeRegistry::Register<ProgressButtons>("ProgressButtons");
+    gw::TypeRegistry::Register<SetMaxLevel>("SetMaxLevel");
+    gw::TypeRegistry::Register<ShowMenu>("ShowMenu");
+    gw::TypeRegistry::Register<DeathMenuShow>("DeathMenuShow");
+    gw::TypeRegistry::Register<DeathScreen>("DeathScreen");
+    gw::TypeRegistry::Register<GemCounterUpdate>("GemCounterUpdate");
+    gw::TypeRegistry::Register<AudioController>("AudioController");
+    gw::TypeRegistry::Register<ExperimentalDifficulty>("ExperimentalDifficulty");
+    gw::TypeRegistry::Register<BulletManager>("BulletManager");
+    gw::TypeRegistry::Register<Bullet>("Bullet");
+    gw::TypeRegistry::Register<BulletPattern>("BulletPattern");
+    gw::TypeRegistry::Register<BulletPatternInfo>("BulletPatternInfo");
+    gw::TypeRegistry::Register<PatternLab>("PatternLab");
 }
 
 

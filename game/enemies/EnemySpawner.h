@@ -1,0 +1,43 @@
+#pragma once
+// Keeps the level's number of obelisks standing: places each new one, from a random template, at a
+// random free spawn point, and tops the number up whenever one goes. Spawning is switched on at the
+// start of a run and after an intermission, and off for intermissions and at the player's death.
+#include <utility>
+#include <vector>
+
+#include "engine/data/Template.h"
+#include "engine/scene/Component.h"
+
+class ExperimentalDifficulty;
+
+class EnemySpawner : public gw::Component {
+public:
+    std::vector<gw::TemplateRef> obelisk;
+    std::vector<gw::Ref<gw::GameObject>> obeliskSpawnLocations;
+    // Each standing obelisk with the spawn point it was placed at, in placement order.
+    std::vector<std::pair<gw::Ref<gw::GameObject>, gw::Ref<gw::GameObject>>> activeObelisks;
+    int32_t obeliskCount = 0;
+    gw::Ref<ExperimentalDifficulty> difficultyController;
+    bool spawnEnemies = true;
+
+    bool SpawnEnemies() const { return spawnEnemies; }
+    void SetSpawnEnemies(bool on) { spawnEnemies = on; }
+
+    void StartEnemies();
+    void StopEnemies();
+    void ClearObelisks();
+    void removeObelisk(gw::GameObject* o);
+    void ObeliskDeath();
+
+    // The number of obelisks `level` asks for: 1 below 10, then 2 and 1 by turns every ten levels.
+    static int32_t RequiredObeliskCountFor(int32_t level);
+
+    void Describe(gw::Fields& f) override;
+    void Bind(gw::Methods& m) override;
+
+private:
+    void ObeliskCountCheck();
+    void SpawnEnemy();
+    int32_t RequiredObeliskCount();
+    bool IsOccupied(const gw::GameObject* spawnPoint) const;
+};
