@@ -33,31 +33,38 @@ public:
         m.startsSequence = std::is_same_v<R, Sequence>;
         m.invoke = [fn, name](Component& c, const Json& args) -> Json {
             T& self = static_cast<T&>(c);
-            if (!args.is_array() || args.size() != sizeof...(A))
-                throw EngineError(std::string(name) + " takes " + std::to_string(sizeof...(A)) + " argument(s)");
-            LoadContext ctx = CallContext(name);
-            return Call(self, fn, args, ctx, std::index_sequence_for<A...>{});
+            auto values = Decode<std::decay_t<A>...>(name, args, std::index_sequence_for<A...>{});
+            if constexpr (std::is_same_v<R, void>) {
+                std::apply([&](auto&... v) { (self.*fn)(v...); }, values);
+                return nullptr;
+            } else if constexpr (std::is_same_v<R, Sequence>) {
+                SequenceHandle h = std::apply([&](auto&... v) { return self.StartSequence((self.*fn)(v...)); }, values);
+                return h.IsRunning();
+            } else {
+                SaveContext sc;
+                return Codec<std::decay_t<R>>::Write(std::apply([&](auto&... v) { return (self.*fn)(v...); }, values), sc);
+            }
         };
+        if constexpr (std::is_same_v<R, Sequence>) {
+            // StartSequence(name) needs the handle of this very sequence, not of any it starts.
+            m.start = [fn, name](Component& c, const Json& args) -> SequenceHandle {
+                T& self = static_cast<T&>(c);
+                auto values = Decode<std::decay_t<A>...>(name, args, std::index_sequence_for<A...>{});
+                return std::apply([&](auto&... v) { return self.StartSequence((self.*fn)(v...)); }, values);
+            };
+        }
         out_.push_back(std::move(m));
     }
 
 private:
-    template <class T, class R, class... A, size_t... I>
-    static Json Call(T& self, R (T::*fn)(A...), const Json& args, LoadContext& ctx, std::index_sequence<I...>) {
-        std::tuple<std::decay_t<A>...> values;
-        ((ctx.field = "args[" + std::to_string(I) + "]",
-          Codec<std::decay_t<A>>::Read(args[I], std::get<I>(values), ctx)),
-         ...);
-        if constexpr (std::is_same_v<R, void>) {
-            (self.*fn)(std::get<I>(values)...);
-            return nullptr;
-        } else if constexpr (std::is_same_v<R, Sequence>) {
-            SequenceHandle h = self.StartSequence((self.*fn)(std::get<I>(values)...));
-            return h.IsRunning();
-        } else {
-            SaveContext sc;
-            return Codec<std::decay_t<R>>::Write((self.*fn)(std::get<I>(values)...), sc);
-        }
+    template <class... V, size_t... I>
+    static std::tuple<V...> Decode(const char* name, const Json& args, std::index_sequence<I...>) {
+        if (!args.is_array() || args.size() != sizeof...(V))
+            throw EngineError(std::string(name) + " takes " + std::to_string(sizeof...(V)) + " argument(s)");
+        LoadContext ctx = CallContext(name);
+        std::tuple<V...> values;
+        ((ctx.field = "args[" + std::to_string(I) + "]", Codec<V>::Read(args[I], std::get<I>(values), ctx)), ...);
+        return values;
     }
     std::vector<BoundMethod>& out_;
 };

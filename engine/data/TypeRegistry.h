@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/sequence/Sequence.h"
+
 namespace gw {
 
 class Component;
@@ -23,6 +25,8 @@ struct BoundMethod {
     size_t arity = 0;
     bool startsSequence = false;  // returns a Sequence: calling it starts that sequence
     std::function<nlohmann::json(Component&, const nlohmann::json& args)> invoke;
+    // Set when startsSequence: starts it and returns its handle.
+    std::function<SequenceHandle(Component&, const nlohmann::json& args)> start;
 };
 
 class TypeInfo {

@@ -10,9 +10,14 @@
 namespace gw {
 
 Component::~Component() {
-    if (!sequences_.empty()) {
-        auto copy = sequences_;
-        for (auto h : copy) Scheduler::Current().Stop(h);
+    if (sequences_.empty()) return;
+    // A sequence that is executing right now (it destroyed its own owner) ends at its next wait;
+    // it must not reach back to this component then.
+    auto copy = sequences_;
+    Scheduler& s = Scheduler::Current();
+    for (auto h : copy) {
+        s.Stop(h);
+        s.Disown(h);
     }
 }
 
@@ -53,10 +58,7 @@ SequenceHandle Component::StartSequence(std::string_view name) {
         Log::Warning("{}: cannot start sequence {} while the object is inactive", DebugName(), name);
         return {};
     }
-    size_t before = sequences_.size();
-    m->invoke(*this, Json::array());
-    // Tracking keeps start order, so a sequence that is still running is the last one.
-    return sequences_.size() > before ? sequences_.back() : SequenceHandle{};
+    return m->start(*this, Json::array());
 }
 
 void Component::StopSequence(SequenceHandle h) {

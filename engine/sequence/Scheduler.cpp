@@ -170,6 +170,10 @@ void Scheduler::Stop(SequenceHandle h) {
     Finish(h.index);
 }
 
+void Scheduler::Disown(SequenceHandle h) {
+    if (IsRunning(h)) slots_[h.index].owner = nullptr;
+}
+
 void Scheduler::StopAll() {
     for (uint32_t i = 1; i < slots_.size(); ++i) {
         if (slots_[i].live) Stop({i, slots_[i].gen});

@@ -23,6 +23,8 @@ public:
     // Takes ownership of a not-yet-started sequence and runs it up to its first wait.
     SequenceHandle Start(Sequence seq, Component* owner);
     void Stop(SequenceHandle h);
+    // Forgets the owner of a sequence (its owner is being destroyed).
+    void Disown(SequenceHandle h);
     bool IsRunning(SequenceHandle h) const;
     Component* OwnerOf(SequenceHandle h) const;
 
