@@ -1,8 +1,9 @@
+#include "engine/audio/AudioSource.h"
 #include "engine/data/TypeRegistry.h"
 
 namespace gw {
 
 // Component types of this folder, by the names scenes use.
-void RegisterAudioComponents() {}
+void RegisterAudioComponents() { TypeRegistry::Register<AudioSource>("AudioSource"); }
 
 }  // namespace gw

@@ -1,16 +1,81 @@
 #pragma once
 // The audio device (SDL2_mixer) and a record of every playback, heard or not.
+//
+// In a window the mixer is opened (44.1 kHz stereo) if the machine has an audio device; if it
+// cannot be, the game runs silent and says so once. Headless runs never open it. Either way each
+// playback is recorded (playbacks()), and a voice that is not heard still "plays" for its clip's
+// length of real time, so isPlaying behaves the same with and without sound.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "engine/app/EngineSystem.h"
+#include "engine/scene/Object.h"
 
 namespace gw {
+
+class AudioClip;
+class AudioSource;
+
+struct Playback {
+    std::string clip;    // content path
+    std::string source;  // object path of the playing source
+    double time = 0;     // game time when it started
+    bool loop = false;
+    float volume = 1;    // at the start
+    bool oneShot = false;
+};
 
 class AudioSystem : public EngineSystem {
 public:
     explicit AudioSystem(bool headless);
     ~AudioSystem() override;
 
+    bool deviceOpen() const { return deviceOpen_; }
+    // Non-zero while a mixer device is open; changes with every newly opened device, so clips
+    // know when their converted copy is stale.
+    static int DeviceGeneration();
+
+    // Starts a voice of `source` (its object path and volume) and records it. Returns its id.
+    uint64_t Play(const AudioClip& clip, AudioSource& source, float volumeScale, bool loop, bool oneShot);
+    void Stop(uint64_t voice);
+    // Every voice of a source (it was disabled or removed).
+    void StopSource(const AudioSource& source);
+    void StopAll();
+    bool IsPlaying(uint64_t voice) const;
+
+    // The app losing and regaining focus: every channel pauses, nothing is forgotten.
+    void Pause(bool paused);
+    bool paused() const { return paused_; }
+
+    // The most recent playbacks (the oldest half is dropped past 8192), oldest first.
+    const std::vector<Playback>& playbacks() const { return playbacks_; }
+    void ClearPlaybacks() { playbacks_.clear(); }
+    size_t voiceCount() const { return voices_.size(); }
+
+    // Follows volume and mute changes of playing sources and forgets finished voices.
+    void BeginFrame() override;
+    void SceneUnloading(Scene&) override { StopAll(); }
+
 private:
+    struct Voice {
+        uint64_t id;
+        int channel;       // mixer channel, -1 when not heard
+        double endReal;    // real time the unheard voice ends (loops never do)
+        bool loop;
+        float volumeScale;
+        Ref<AudioSource> source;
+    };
+    bool Finished(const Voice& v, double now) const;
+    void Halt(const Voice& v);
+
     bool headless_;
+    bool deviceOpen_ = false;
+    bool paused_ = false;
+    uint64_t nextVoice_ = 1;
+    std::vector<Voice> voices_;
+    std::vector<uint64_t> channelOwner_;  // voice id per mixer channel
+    std::vector<Playback> playbacks_;
 };
 
 }  // namespace gw

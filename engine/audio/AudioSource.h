@@ -1,0 +1,40 @@
+#pragma once
+// Plays AudioClips from an object. `Play` (re)starts the source's clip, `PlayOneShot` layers
+// another clip over it without touching it; `isPlaying` is about the source's own clip.
+// Volume and mute changes apply to sounds already playing from the next frame.
+// With `playOnAwake` (the default) the clip starts whenever the source becomes enabled and
+// active; disabling or removing the source stops all its sounds. A clip made as a loop (music)
+// always loops.
+#include "engine/audio/AudioClip.h"
+#include "engine/data/Asset.h"
+#include "engine/scene/Component.h"
+
+namespace gw {
+
+class AudioSource : public Component {
+public:
+    Asset<AudioClip> clip;
+    float volume = 1;  // 0..1
+    bool loop = false;
+    bool playOnAwake = true;
+    bool mute = false;
+
+    ~AudioSource() override;
+    void Describe(Fields& f) override;
+    void Bind(Methods& m) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    void Play();
+    void Stop();
+    bool isPlaying() const;
+    void PlayOneShot(Asset<AudioClip> oneShot) { PlayOneShot(std::move(oneShot), 1.0f); }
+    void PlayOneShot(Asset<AudioClip> oneShot, float volumeScale);
+
+    float effectiveVolume() const;
+
+private:
+    uint64_t voice_ = 0;
+};
+
+}  // namespace gw
