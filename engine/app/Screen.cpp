@@ -1,0 +1,59 @@
+#include "engine/app/Screen.h"
+
+#include <SDL.h>
+
+namespace gw {
+
+namespace {
+int g_width = 0, g_height = 0;  // as told by the renderer
+
+SDL_Window* CurrentWindow() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+    return SDL_GL_GetCurrentWindow();
+}
+
+// The renderer's figure first; else ask SDL about a current GL window.
+bool WindowSize(int& w, int& h) {
+    if (g_width > 0 && g_height > 0) {
+        w = g_width;
+        h = g_height;
+        return true;
+    }
+    if (SDL_Window* win = CurrentWindow()) {
+        SDL_GetWindowSize(win, &w, &h);
+        return w > 0 && h > 0;
+    }
+    return false;
+}
+}  // namespace
+
+void Screen::SetWindowSize(int w, int h) {
+    g_width = w > 0 ? w : 0;
+    g_height = h > 0 ? h : 0;
+}
+
+bool Screen::hasWindow() {
+    int w, h;
+    return WindowSize(w, h);
+}
+
+int Screen::pixelWidth() {
+    int w, h;
+    return WindowSize(w, h) ? w : kLogicalWidth;
+}
+
+int Screen::pixelHeight() {
+    int w, h;
+    return WindowSize(w, h) ? h : kLogicalHeight;
+}
+
+std::optional<float> Screen::dpi() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return std::nullopt;
+    int display = 0;
+    if (SDL_Window* win = CurrentWindow()) display = SDL_GetWindowDisplayIndex(win);
+    float ddpi = 0;
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) return std::nullopt;
+    return ddpi;
+}
+
+}  // namespace gw
