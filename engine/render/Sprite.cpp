@@ -11,14 +11,15 @@
 namespace gw {
 
 namespace {
-// Every live sprite, so a renderer going away can take its textures back.
+// Every live sprite, so a renderer going away can take its textures back. Never destroyed:
+// cached sprites are freed during static destruction, in no set order relative to this.
 std::mutex& RegistryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::set<const Sprite*>& Registry() {
-    static std::set<const Sprite*> s;
-    return s;
+    static auto* s = new std::set<const Sprite*>;
+    return *s;
 }
 }  // namespace
 
