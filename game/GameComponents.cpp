@@ -1,7 +1,10 @@
 #include "game/GameComponents.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "game/course/ExperimentalPathing.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/player/AnimController.h"
+#include "game/player/BulletClear.h"
 #include "game/progress/AudioController.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
@@ -24,6 +27,9 @@
 void RegisterGameComponents() {
     // One line per type: gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
     gw::TypeRegistry::Register<TimeToDie>("TimeToDie");
+    gw::TypeRegistry::Register<ExperimentalPathing>("ExperimentalPathing");
+    gw::TypeRegistry::Register<AnimController>("AnimController");
+    gw::TypeRegistry::Register<BulletClear>("BulletClear");
     gw::TypeRegistry::Register<EnemySpawner>("EnemySpawner");
     gw::TypeRegistry::Register<EnemyController>("EnemyController");
     gw::TypeRegistry::Register<ObeliskAnimation>("ObeliskAnimation");

@@ -69,12 +69,12 @@ public:
     void OnDisable() override;
     void OnFrame() override;
 
-    float PathSpeed() const { return pathSpeed; }
+    float PathSpeed() { return pathSpeed; }
     void SetPathSpeed(float s) { pathSpeed = s; }
-    Directions GetCurDirection() const { return curDirection; }
+    Directions GetCurDirection() { return curDirection; }
     gw::Transform* GetGemPath();
     void ClearPathes();
-    bool GetIntermission() const { return Intermission; }
+    bool GetIntermission() { return Intermission; }
     void StartIntermission();
 
     // True when the renderer's world box is wholly or partly inside the camera's view.

@@ -1,0 +1,281 @@
+#include "game/course/ExperimentalPathing.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/app/Engine.h"
+#include "engine/data/Fields.h"
+#include "engine/data/Methods.h"
+#include "engine/math/Random.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/EngineError.h"
+#include "engine/scene/Scene.h"
+#include "game/player/AnimController.h"
+#include "game/progress/CurrentRunMetrics.h"
+
+using namespace gw;
+
+namespace {
+
+constexpr const char* kTurnName = "Turn";
+
+// Calls a bound method of a component found by type name on `o`, if both exist. Used for the
+// parts of the game that may not be in the scene (enemy spawner, ghost, boats).
+void CallIfPresent(GameObject* o, const char* type, const char* method, const Json& args = Json::array()) {
+    if (!o) return;
+    if (Component* c = o->GetComponent(type)) InvokeMethod(*c, method, args);
+}
+
+TilemapRenderer& TileRenderer(GameObject& tile) {
+    TilemapRenderer* r = tile.childCount() > 0 ? tile.child(0).GetComponent<TilemapRenderer>() : nullptr;
+    if (!r) throw EngineError("course tile '" + tile.name() + "' has no TilemapRenderer on its first child");
+    return *r;
+}
+
+}  // namespace
+
+ExperimentalPathing::Corner ExperimentalPathing::CornerFor(Directions cur, int r) {
+    bool odd = (r % 2) != 0;
+    switch (cur) {
+        case Directions::Up: return odd ? Corner{0, Directions::Right} : Corner{2, Directions::Left};
+        case Directions::Down: return odd ? Corner{1, Directions::Right} : Corner{3, Directions::Left};
+        case Directions::Left: return odd ? Corner{0, Directions::Down} : Corner{1, Directions::Up};
+        case Directions::Right: return odd ? Corner{2, Directions::Down} : Corner{3, Directions::Up};
+    }
+    throw EngineError("unknown course direction " + std::to_string(static_cast<int>(cur)));
+}
+
+vec3 ExperimentalPathing::DirectionVector(Directions d) {
+    switch (d) {
+        case Directions::Up: return {0, 1, 0};
+        case Directions::Down: return {0, -1, 0};
+        case Directions::Left: return {-1, 0, 0};
+        case Directions::Right: return {1, 0, 0};
+    }
+    return {0, 0, 0};
+}
+
+void ExperimentalPathing::Describe(Fields& f) {
+    f("mainMenu", mainMenu);
+    f("mainPath", mainPath);
+    f("player", player);
+    f("enemySpawner", enemySpawner);
+    f("playerAnim", playerAnim);
+    f("primaryPaths", primaryPaths);
+    f("secondaryPaths", secondaryPaths);
+    f("pathSpeed", pathSpeed);
+    f("pathCount", pathCount);
+    f("pathOffset", pathOffset);
+    f("pathObjects", pathObjects);
+    f("prepTurn", prepTurn);
+    f("cornerSpawned", cornerSpawned);
+    f("cornerLocation", cornerLocation);
+    f("curDirection", curDirection);
+    f("nextDirection", nextDirection);
+    f("lastDirChange", lastDirChange);
+    f("changeTimer", changeTimer);
+    f("changeChance", changeChance);
+    f("Intermission", Intermission);
+    f("intermissionStarted", intermissionStarted);
+    f("intermissionInfo", intermissionInfo);
+    // intermissionTimer: described once the UI text type lands
+    f("GemCollectors", GemCollectors);
+    f("curGemCollector", curGemCollector);
+    f("metrics", metrics);
+}
+
+void ExperimentalPathing::Bind(Methods& m) {
+    m("ClearPathes", &ExperimentalPathing::ClearPathes);
+    m("StartIntermission", &ExperimentalPathing::StartIntermission);
+    m("GetIntermission", &ExperimentalPathing::GetIntermission);
+    m("GetCurDirection", &ExperimentalPathing::GetCurDirection);
+    m("PathSpeed", &ExperimentalPathing::PathSpeed);
+    m("IntermissionTimer", &ExperimentalPathing::IntermissionTimer);
+}
+
+void ExperimentalPathing::OnEnable() { BuildCourse(); }
+
+void ExperimentalPathing::OnDisable() { ClearPathes(); }
+
+void ExperimentalPathing::BuildCourse() {
+    // The player may come later in the scene file and not be active yet.
+    if (player) playerAnim = player->GetComponentInChildren<AnimController>(true);
+    mainPath = At(primaryPaths, 0, "primaryPaths");
+    // The inspector range of the original tool: fewer than 3 tiles leave no gem tile, more than 8
+    // only cost draw calls.
+    pathCount = std::clamp(pathCount, 3, 8);
+    pathObjects.clear();
+    curPaths.clear();
+    vec3 up = transform().up();
+    for (int i = 0; i < pathCount; ++i) {
+        GameObject& tile = Instantiate(mainPath);
+        tile.SetName("Vert");
+        curPaths[&tile] = false;
+        pathObjects.emplace_back(&tile);
+        tile.transform().SetPosition(up * (static_cast<float>(i) * pathOffset));
+    }
+}
+
+void ExperimentalPathing::OnFrame() {
+    MovePath();
+    PlayDirectionAnimation();
+    if (!mainMenu && metrics) metrics->ChangeDistance(pathSpeed * Time::deltaTime());
+}
+
+void ExperimentalPathing::PlayDirectionAnimation() {
+    AnimController* anim = playerAnim.Get();
+    if (!anim || !anim->gameObject().activeInHierarchy()) return;
+    switch (curDirection) {
+        case Directions::Up: anim->Up(); break;
+        case Directions::Down: anim->Down(); break;
+        case Directions::Left: anim->Left(); break;
+        case Directions::Right: anim->Right(); break;
+    }
+}
+
+void ExperimentalPathing::MovePath() {
+    vec3 step = -DirectionVector(curDirection) * (Time::deltaTime() * pathSpeed);
+    if (step != vec3(0.0f))
+        for (auto& ref : pathObjects)
+            if (GameObject* t = ref.Get()) t->transform().Translate(step);
+    Render();
+}
+
+bool ExperimentalPathing::VisibleFromCamera(const RendererComponent& renderer, const Camera& camera) {
+    std::array<Plane, 6> planes;
+    camera.CalculateFrustumPlanes(planes);
+    return Camera::TestPlanesAABB(planes, renderer.bounds());
+}
+
+void ExperimentalPathing::Render() {
+    Camera* cam = Camera::main();
+    if (!cam) throw EngineError("the course needs a main camera");
+    for (size_t i = 0; i < pathObjects.size();) {
+        GameObject* t = pathObjects[i].Get();
+        if (!t) {
+            ++i;
+            continue;
+        }
+        if (VisibleFromCamera(TileRenderer(*t), *cam)) {
+            curPaths[t] = true;
+            ++i;
+            continue;
+        }
+        if (!curPaths[t]) {
+            ++i;
+            continue;
+        }
+        // Seen and gone: to the front of the course.
+        GameObject* front = pathObjects.back().Get();
+        if (front) t->transform().SetPosition(front->transform().position() + DirectionVector(curDirection) * pathOffset);
+        GameObject* next = CheckTurns(t);
+        // Take the tile out where it was (always index 0 on a course built upward) so no tile is
+        // dropped or listed twice.
+        pathObjects.erase(pathObjects.begin() + static_cast<long>(i));
+        pathObjects.emplace_back(next);
+        curPaths[next] = false;
+        GameObject* rear = pathObjects.front().Get();
+        if (rear && rear->name() == kTurnName) {
+            curDirection = nextDirection;
+            PlayDirectionAnimation();
+        }
+    }
+}
+
+GameObject* ExperimentalPathing::CheckTurns(GameObject* path) {
+    vec3 p = path->transform().position();
+    quat r = path->transform().rotation();
+    if (prepTurn) {
+        Corner c = CornerFor(curDirection, Random::Global().Range(0, 100));
+        const TemplateRef& corner = At(secondaryPaths, c.templateIndex, "secondaryPaths");
+        curPaths.erase(path);
+        Engine::Get().scene().Destroy(path);
+        GameObject& tile = Instantiate(corner, p, r);
+        nextDirection = c.next;
+        tile.SetName(kTurnName);
+        mainPath = (mainPath == At(primaryPaths, 0, "primaryPaths")) ? At(primaryPaths, 1, "primaryPaths")
+                                                                     : At(primaryPaths, 0, "primaryPaths");
+        curPaths[&tile] = false;
+        prepTurn = false;
+        cornerSpawned = true;
+        return &tile;
+    }
+    if (cornerSpawned) {
+        if (path->name() == kTurnName) {
+            cornerSpawned = false;
+            lastDirChange = static_cast<float>(Time::time());
+            if (Intermission) StartSequence(IntermissionTimer(15));
+        }
+        GameObject* front = pathObjects.back().Get();
+        vec3 q = (front ? front->transform().position() : p) + DirectionVector(nextDirection) * pathOffset;
+        TemplateRef straight = mainPath;
+        curPaths.erase(path);
+        Engine::Get().scene().Destroy(path);
+        GameObject& tile = Instantiate(straight, q, r);
+        tile.SetName("Horizontal");
+        curPaths[&tile] = false;
+        return &tile;
+    }
+    if (Time::time() > static_cast<double>(lastDirChange) + changeTimer) {
+        int roll = Random::Global().Range(0, 100);
+        if (changeChance < static_cast<float>(roll) && !Intermission) prepTurn = true;
+    }
+    return path;
+}
+
+Transform* ExperimentalPathing::GetGemPath() { return &At(pathObjects, 2, "pathObjects")->transform(); }
+
+void ExperimentalPathing::ClearPathes() {
+    for (auto& ref : pathObjects)
+        if (GameObject* t = ref.Get()) Engine::Get().scene().Destroy(t);
+    curPaths.clear();
+}
+
+void ExperimentalPathing::StartIntermission() {
+    if (prepTurn) prepTurn = false;
+    CallIfPresent(enemySpawner.Get(), "EnemySpawner", "StopEnemies");
+    Intermission = true;
+    if (!cornerSpawned) StartSequence(IntermissionTimer(15));
+}
+
+Sequence ExperimentalPathing::IntermissionTimer(float t) {
+    intermissionStarted = true;
+    SpawnIntermissionBoat();
+    float remaining = t;
+    bool entered = false, exited = false;
+    while (remaining > 0) {
+        GameObject* ghost = Engine::Get().scene().FindWithTag("Ghost");
+        remaining -= Time::deltaTime();
+        if (remaining < 7 && !entered) {
+            CallIfPresent(ghost, "GhostController", "EnterScreen");
+            entered = true;
+        } else if (remaining < 2 && !exited) {
+            CallIfPresent(ghost, "GhostController", "ExitScreen");
+            exited = true;
+        }
+        co_await NextFrame{};
+    }
+    CallIfPresent(curGemCollector.Get(), "GemBoatController", "StartFinish");
+    if (intermissionInfo) intermissionInfo->SetActive(false);
+    Intermission = false;
+    intermissionStarted = false;
+    CallIfPresent(enemySpawner.Get(), "EnemySpawner", "StartEnemies");
+}
+
+void ExperimentalPathing::SpawnIntermissionBoat() {
+    int index = -1;
+    GameObject* tile1 = pathObjects.size() > 1 ? pathObjects[1].Get() : nullptr;
+    float x = tile1 ? tile1->transform().position().x : 0.0f;
+    switch (curDirection) {
+        case Directions::Up: index = x > 0 ? 3 : 5; break;
+        case Directions::Down: index = x > 0 ? 2 : 4; break;
+        case Directions::Left: index = 0; break;
+        case Directions::Right: index = 1; break;
+    }
+    if (index < 0 || index >= static_cast<int>(GemCollectors.size())) return;
+    GameObject* boat = GemCollectors[static_cast<size_t>(index)].Get();
+    if (!boat) return;
+    boat->SetActive(true);
+    curGemCollector = boat;
+}
