@@ -15,6 +15,8 @@
 #include "game/enemies/EnemySpawner.h"
 #include "game/enemies/GhostController.h"
 #include "game/enemies/ObeliskAnimation.h"
+#include "game/gems/Gem.h"
+#include "game/gems/GemSpawner.h"
 #include "game/gems/TimeToDie.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
@@ -27,6 +29,8 @@
 void RegisterGameComponents() {
     // One line per type: gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
     gw::TypeRegistry::Register<TimeToDie>("TimeToDie");
+    gw::TypeRegistry::Register<Gem>("Gem");
+    gw::TypeRegistry::Register<GemSpawner>("GemSpawner");
     gw::TypeRegistry::Register<ExperimentalPathing>("ExperimentalPathing");
     gw::TypeRegistry::Register<AnimController>("AnimController");
     gw::TypeRegistry::Register<BulletClear>("BulletClear");

@@ -1,0 +1,29 @@
+#pragma once
+// A gem on the course. Touched by the character it joins the end of the trail; left alone it
+// goes once it is older than `lifetime` and out of view.
+#include "engine/scene/Component.h"
+
+namespace gw {
+class SpriteRenderer;
+class AudioSource;
+class Camera;
+}  // namespace gw
+class CurrentRunMetrics;
+
+class Gem : public gw::Component {
+public:
+    float lifetime = 10.0f;
+    float spawnTime = 0;
+    bool collected = false;
+    gw::Ref<gw::SpriteRenderer> sr;
+    gw::Ref<gw::AudioSource> audioSource;
+    gw::Ref<CurrentRunMetrics> metrics;
+
+    void Describe(gw::Fields& f) override;
+    void OnEnable() override;
+    void OnFrame() override;
+    void OnTrigger(gw::Collider& other) override;
+
+private:
+    static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
+};
