@@ -37,15 +37,16 @@ vec3 QuatToEuler(quat q) {
     // R = Ry * Rx * Rz. Row 1 column 2 of R is -sin(x).
     glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     // glm is column-major: m[col][row].
+    // x from atan2 keeps its precision near +-90 degrees, where asin has none.
     float sx = -m[2][1];
-    sx = std::clamp(sx, -1.0f, 1.0f);
-    float x = std::asin(sx);
+    float cx = std::hypot(m[0][1], m[1][1]);
+    float x = std::atan2(sx, cx);
     float y, z;
-    if (std::fabs(sx) < 0.9999f) {
+    if (cx > 1e-6f) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
-        // Gimbal lock: fold z into y.
+        // Gimbal lock (x = +-90): only y - z or y + z is defined; fold z into y.
         z = 0;
         y = std::atan2(-m[0][2], m[0][0]);
     }
