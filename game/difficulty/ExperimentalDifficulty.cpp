@@ -1,0 +1,183 @@
+#include "game/difficulty/ExperimentalDifficulty.h"
+
+#include <functional>
+#include <string>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Log.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/data/Fields.h"
+#include "engine/data/Methods.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Text.h"
+#include "engine/scene/Scene.h"
+#include "game/course/ExperimentalPathing.h"
+#include "game/player/AnimController.h"
+#include "game/progress/GameData.h"
+#include "game/progress/Labels.h"
+
+namespace {
+// A run start reaches into several other parts (ghost, spawners). A fault in one of them is logged
+// like any run-time fault, but must not keep the level timer and the rest of the run from starting.
+void Contained(gw::Component& self, const char* what, const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        gw::Log::Error("{}: {}: {}", self.DebugName(), what, e.what());
+    }
+}
+}  // namespace
+
+void ExperimentalDifficulty::Describe(gw::Fields& f) {
+    f("levelUI", levelUI);
+    f("curLevel", curLevel);
+    f("clearedLevels", clearedLevels);
+    f("levelTimer", levelTimer);
+    f("bossFrequency", bossFrequency);
+    f("startTime", startTime);
+    f("pathController", pathController);
+    f("gemSpawner", gemSpawner);
+    f("enemySpawner", enemySpawner);
+    f("gameData", gameData);
+    f("audioSource", audioSource);
+    f("initBulletSpeed", initBulletSpeed);
+    f("bulletSpeedChange", bulletSpeedChange);
+    f("bulletSpeedMax", bulletSpeedMax);
+    f("curBulletSpeed", curBulletSpeed);
+    f("initBulletFrequency", initBulletFrequency);
+    f("bulletFrequencyChange", bulletFrequencyChange);
+    f("bulletFrequencyMin", bulletFrequencyMin);
+    f("curBulletFrequency", curBulletFrequency);
+    f("initPathSpeed", initPathSpeed);
+    f("pathSpeedChange", pathSpeedChange);
+    f("pathSpeedMax", pathSpeedMax);
+    f("curPathSpeed", curPathSpeed);
+    f("initBulletCount", initBulletCount);
+    f("bulletCountChange", bulletCountChange);
+    f("bulletCountMax", bulletCountMax);
+    f("curBulletCount", curBulletCount);
+}
+
+void ExperimentalDifficulty::Bind(gw::Methods& m) {
+    m("StartGame", &ExperimentalDifficulty::StartGame);
+    m("PlayerDeath", &ExperimentalDifficulty::PlayerDeath);
+    m("SetLevel", &ExperimentalDifficulty::SetLevel);
+    m("GetCurLevel", &ExperimentalDifficulty::GetCurLevel);
+    m("GetBulletSpeed", &ExperimentalDifficulty::GetBulletSpeed);
+    m("GetBulletFrequency", &ExperimentalDifficulty::GetBulletFrequency);
+    m("GetCurBulletCount", &ExperimentalDifficulty::GetCurBulletCount);
+    m("GetCurPathSpeed", &ExperimentalDifficulty::GetCurPathSpeed);
+    m("GetCurDifficulty", &ExperimentalDifficulty::GetCurDifficulty);
+    m("LevelTimer", &ExperimentalDifficulty::LevelTimer);
+    m("BulletSpeedUpdate", &ExperimentalDifficulty::BulletSpeedUpdate);
+    m("BulletFrequencyUpdate", &ExperimentalDifficulty::BulletFrequencyUpdate);
+    m("PathSpeedUpdate", &ExperimentalDifficulty::PathSpeedUpdate);
+    m("BulletCountUpdate", &ExperimentalDifficulty::BulletCountUpdate);
+}
+
+void ExperimentalDifficulty::OnEnable() {
+    audioSource = GetComponent<gw::AudioSource>();
+    pathController->pathSpeed = 0;  // the course stands still until a run starts
+}
+
+float ExperimentalDifficulty::GetBulletSpeed() {
+    float v = bulletSpeedChange * static_cast<float>(curLevel);
+    if (v < 4) v = 4;
+    curBulletSpeed = v;
+    return v;
+}
+
+float ExperimentalDifficulty::GetBulletFrequency() {
+    curBulletFrequency = 10 - bulletFrequencyChange * static_cast<float>(curLevel);
+    return curBulletFrequency;
+}
+
+int32_t ExperimentalDifficulty::GetCurBulletCount() {
+    curBulletCount = bulletCountChange * static_cast<float>(curLevel);
+    int32_t n = static_cast<int32_t>(curBulletCount);
+    return n < 3 ? 3 : n;
+}
+
+float ExperimentalDifficulty::GetCurPathSpeed() {
+    float v = pathSpeedChange * static_cast<float>(curLevel);
+    if (v < 5) v = 5;
+    else if (v > pathSpeedMax) v = pathSpeedMax;
+    curPathSpeed = v;
+    pathController->pathSpeed = v;
+    return v;
+}
+
+void ExperimentalDifficulty::StartGame() {
+    startTime = static_cast<float>(gw::Time::time());
+    curBulletSpeed = initBulletSpeed;
+    curBulletFrequency = initBulletFrequency;
+    curPathSpeed = initPathSpeed;
+    curBulletCount = static_cast<float>(initBulletCount);
+    gw::Scene& scene = gw::Engine::Get().scene();
+    Contained(*this, "player skin", [&] {
+        gw::GameObject* skin = scene.FindWithTag("PlayerSkin");
+        if (!skin) throw gw::EngineError("no object tagged \"PlayerSkin\"");
+        AnimController* anim = skin->GetComponent<AnimController>();
+        if (!anim) throw gw::EngineError(skin->Path() + " has no AnimController");
+        anim->Run();
+    });
+    pathController->pathSpeed = initPathSpeed;
+    Contained(*this, "ghost", [&] {
+        gw::GameObject* ghost = scene.FindWithTag("Ghost");
+        if (!ghost) throw gw::EngineError("no object tagged \"Ghost\"");
+        ComponentByName(*ghost, "GhostController").StartSequence("ExitScreenSequence");
+    });
+    StartSequence(LevelTimer());
+    Contained(*this, "enemy spawner", [&] {
+        gw::Component& spawner = ComponentByName(*enemySpawner, "EnemySpawner");
+        WriteField(spawner, "spawnEnemies", true);
+        gw::InvokeMethod(spawner, "ObeliskCountCheck");
+    });
+    Contained(*this, "gem spawner", [&] {
+        ComponentByName(*gemSpawner, "GemSpawner").StartSequence("GemSpawning");
+    });
+}
+
+gw::Sequence ExperimentalDifficulty::LevelTimer() {
+    for (;;) {
+        SetLabel(levelUI, std::to_string(curLevel));
+        if (curLevel > gameData->highestLevelReached) {
+            gameData->highestLevelReached = curLevel;
+            gameData->SaveGame();
+        }
+        GetCurPathSpeed();
+        co_await gw::GameSeconds(levelTimer);
+        ++curLevel;
+        if (gw::AudioSource* sound = audioSource.Get()) sound->Play();
+        ++clearedLevels;
+        if (curLevel % 5 == 1 && clearedLevels > bossFrequency) {
+            pathController->StartIntermission();
+            GetCurPathSpeed();
+            SetLabel(levelUI, "Int.");
+        }
+        while (pathController->Intermission) co_await gw::NextFrame{};
+    }
+}
+
+void ExperimentalDifficulty::PlayerDeath() {
+    StopAllSequences();
+    pathController->pathSpeed = 0;
+    curBulletCount = 0;
+    Contained(*this, "enemy spawner", [&] { WriteField(ComponentByName(*enemySpawner, "EnemySpawner"), "spawnEnemies", false); });
+    gw::Scene& scene = gw::Engine::Get().scene();
+    for (gw::GameObject* enemy : scene.FindAllWithTag("Enemy")) scene.Destroy(enemy);
+}
+
+void ExperimentalDifficulty::BulletSpeedUpdate() {
+    curBulletSpeed = std::min(bulletSpeedMax, curBulletSpeed + bulletSpeedChange);
+}
+void ExperimentalDifficulty::BulletFrequencyUpdate() {
+    curBulletFrequency = std::max(bulletFrequencyMin, curBulletFrequency - bulletFrequencyChange);
+}
+void ExperimentalDifficulty::PathSpeedUpdate() {
+    curPathSpeed = std::min(pathSpeedMax, curPathSpeed + pathSpeedChange);
+    pathController->pathSpeed = curPathSpeed;
+}
+void ExperimentalDifficulty::BulletCountUpdate() {
+    curBulletCount = std::min(bulletCountMax, curBulletCount + bulletCountChange);
+}

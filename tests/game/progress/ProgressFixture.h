@@ -1,0 +1,61 @@
+#pragma once
+// An engine with its own empty data directory, for tests of progress and the Main scene.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/app/Engine.h"
+#include "engine/app/EngineComponents.h"
+#include "engine/app/Log.h"
+#include "engine/scene/Scene.h"
+#include "game/GameComponents.h"
+
+namespace progress_test {
+
+inline std::filesystem::path FreshDataDir() {
+    static std::atomic<int> counter{0};
+    auto dir = std::filesystem::temp_directory_path() /
+               ("gemwake-progress-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline gw::EngineOptions OptionsFor(const std::filesystem::path& dir) {
+    gw::EngineOptions o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    return o;
+}
+
+class ProgressFixture : public ::testing::Test {
+protected:
+    static constexpr double kDt = 1.0 / 60.0;
+
+    ProgressFixture() : dataDir(FreshDataDir()), engine(OptionsFor(dataDir)) {
+        gw::RegisterEngineComponents();
+        RegisterGameComponents();
+        gw::Log::Clear();
+        engine.ResetScene("Main");
+    }
+    ~ProgressFixture() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+
+    gw::Scene& scene() { return engine.scene(); }
+    void Step(int frames = 1, double dt = kDt) {
+        for (int i = 0; i < frames; ++i) engine.Frame(dt);
+    }
+    // Steps whole frames until `seconds` of game time have passed (at time scale 1).
+    void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
+    std::filesystem::path SavePath() const { return dataDir / "savedata.data"; }
+
+    std::filesystem::path dataDir;
+    gw::Engine engine;
+};
+
+}  // namespace progress_test
