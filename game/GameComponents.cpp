@@ -10,6 +10,7 @@
 #include "game/progress/GameData.h"
 #include "game/progress/IntroScene.h"
 #include "game/progress/Menus.h"
+#include "game/course/GemBoatController.h"
 #include "game/enemies/CyclePatterns.h"
 #include "game/enemies/EnemyController.h"
 #include "game/enemies/EnemySpawner.h"
@@ -34,6 +35,7 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<ExperimentalPathing>("ExperimentalPathing");
     gw::TypeRegistry::Register<AnimController>("AnimController");
     gw::TypeRegistry::Register<BulletClear>("BulletClear");
+    gw::TypeRegistry::Register<GemBoatController>("GemBoatController");
     gw::TypeRegistry::Register<EnemySpawner>("EnemySpawner");
     gw::TypeRegistry::Register<EnemyController>("EnemyController");
     gw::TypeRegistry::Register<ObeliskAnimation>("ObeliskAnimation");
