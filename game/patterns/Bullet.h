@@ -1,0 +1,90 @@
+#pragma once
+// A pooled, scripted bullet. The pattern that fires it places it, gives it a speed, its bullet
+// tag's script and a parameter, and calls Activate. Every physics step it drives its body toward
+// heading x speed (plus an optional drift along the camera's up axis) and checks the view: a
+// bullet that leaves the view after being seen, or outlives the pool's lifespan unseen, returns
+// to the pool and counts as avoided. Touching the player kills (or hurts) the player and returns.
+//
+// Heading h is the rotation with Euler angles (270 - h, 270, 0): forward (sin h, cos h, 0), right
+// axis into the screen; a turn by a degrees clockwise is a rotation by -a about the local right
+// axis. The sprite sits on a child turned back to face the camera.
+#include <cstdint>
+
+#include "engine/scene/Component.h"
+#include "game/patterns/PatternTypes.h"
+
+class BulletPattern;
+struct BulletList;
+namespace gw {
+class Rigidbody2D;
+class SpriteRenderer;
+class Camera;
+}  // namespace gw
+
+class Bullet : public gw::Component {
+public:
+    gw::Ref<gw::GameObject> go;
+    gw::Transform* tform = nullptr;  // its own transform
+    gw::Ref<gw::Rigidbody2D> rb;
+    float speed = 5;
+    float verticalSpeed = 0;
+    bool useVertical = false;
+    float lifetime = 0;
+    PrevRotWrapper prw;
+    BulletScript actions = std::make_shared<const std::vector<BulletAction>>();
+    float param = 0;
+    int32_t actionIndex = 0;
+    gw::Ref<BulletPattern> master;
+    bool wasVisible = false;
+
+    void Describe(gw::Fields& f) override;
+    void Bind(gw::Methods& m) override;
+    void OnCreate() override;
+    void OnPhysicsStep() override;
+    void OnCollision(const gw::Collision& c) override;
+    void OnDisable() override;
+
+    void Activate();
+    void Deactivate();
+    // Contact with another object: the player is hit ("Bullet") and the bullet always goes.
+    void HitPlayer(gw::GameObject& other);
+    bool InFlight() const { return inFlight_; }
+
+    // The view test; tests without a renderer may replace it.
+    using ViewTest = bool (*)(Bullet&);
+    static inline ViewTest viewTest = nullptr;
+    static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
+
+    // Where it is kept in its pool (set by the pool when it is made).
+    int32_t poolIndex = -1;
+    int32_t poolSlot = -1;
+
+    // Velocity the bullet is steering toward this step.
+    gw::vec2 DesiredVelocity() const;
+
+private:
+    gw::Sequence RunActions();
+    gw::Sequence RunNestedActions();
+    gw::Sequence ChangeDirection(int32_t i);
+    gw::Sequence ChangeSpeed(int32_t i, bool isVertical);
+    enum class Next { Go, Wait, AwaitTurn, AwaitSpeed, AwaitVertical, Block, End, Stop };
+    // Runs the action at actionIndex as far as it goes without waiting; says what comes next.
+    Next Step(bool inBlock, double& seconds);
+    bool InView();
+    void FaultScript(const std::string& what);
+
+    bool inFlight_ = false;
+    bool scriptFaulted_ = false;
+    gw::Ref<gw::SpriteRenderer> renderer_;
+};
+
+// Heading helpers shared by the pattern and its bullets.
+namespace heading {
+// The rotation for absolute heading h (degrees, 0 up, clockwise).
+gw::quat Absolute(float h);
+// `r` turned clockwise by a degrees (about its own right axis).
+gw::quat Turn(const gw::quat& r, float a);
+// The signed turn (degrees, clockwise positive) that points `forward` along `toTarget` in the
+// screen plane, measured the way the language defines it (unsigned angle, side from the up axis).
+float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& toTarget);
+}  // namespace heading

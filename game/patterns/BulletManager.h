@@ -1,0 +1,46 @@
+#pragma once
+// The bullet pools and the settings every pattern and bullet reads (rank, frame length, lifespan,
+// the player, the camera, the run metrics). One per game scene; it publishes itself through
+// `instance` when it is created. Bullets are never destroyed by the pool: a free bullet is one
+// whose own object is inactive, and the first free one in creation order is reused.
+#include <cstdint>
+#include <vector>
+
+#include "engine/data/Template.h"
+#include "engine/scene/Component.h"
+
+class Bullet;
+class CurrentRunMetrics;
+
+struct BulletList {
+    std::vector<gw::Ref<Bullet>> bl;
+    // Lowest index that may hold a free bullet; every entry below it is in flight. Keeps the
+    // first-free search from walking the busy front of a large pool on every shot.
+    size_t firstFree = 0;
+};
+
+class BulletManager : public gw::Component {
+public:
+    std::vector<BulletList> bullets;
+    std::vector<gw::TemplateRef> bulletTemplates;
+    gw::Ref<gw::GameObject> player;
+    gw::Ref<gw::GameObject> MainCam;
+    int32_t bulletCount = 0;
+    float rank = 0;
+    float bulletLifespan = 5.0f;
+    float timePerFrame = 0.01666f;
+    static inline gw::Ref<BulletManager> instance;
+    gw::Ref<CurrentRunMetrics> metrics;
+
+    void Describe(gw::Fields& f) override;
+    void Bind(gw::Methods& m) override;
+    void OnCreate() override;
+
+    // The pool in use; an EngineError when the scene has none.
+    static BulletManager& Get();
+    // Adds one to the run's avoided bullets, if the scene has run metrics.
+    void CountAvoided();
+    // Returns every bullet in flight to its pool.
+    void DeactivateAll();
+    int32_t GetBulletCount() { return bulletCount; }
+};

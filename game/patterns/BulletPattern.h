@@ -1,0 +1,70 @@
+#pragma once
+// Runs a pattern: fire tag 1 over and over while the object is active, each fire tag and each
+// repeat block as its own timed sequence. One cursor (IndexWrapper) is shared by a running fire
+// tag and every block nested in it, so a block that ends leaves its caller on the EndRepeat.
+//
+// Faults (an index outside its list, a block that runs past the end, an empty fire tag 1) end the
+// run of the fire tag that meets them, blocks included; the routine that called it goes on. Each
+// distinct fault is logged once per pattern, not on every rerun.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/data/Template.h"
+#include "engine/scene/Component.h"
+#include "game/patterns/PatternTypes.h"
+
+class Bullet;
+class BulletManager;
+struct BulletList;
+
+class BulletPattern : public gw::Component {
+public:
+    struct IndexWrapper {
+        int32_t idx = 0;
+        bool faulted = false;  // set by the block that met a fault, so its callers stop too
+    };
+
+    gw::Transform* tform = nullptr;
+    std::vector<FireTag> fireTags;
+    std::vector<BulletTag> bulletTags;
+    float sequenceSpeed = 0;
+    bool started = false;
+    float waitBeforeRepeating = 5;
+    bool ftFoldout = false;
+    std::vector<bool> ftFoldouts;
+    bool btFoldout = false;
+    std::vector<bool> btFoldouts;
+    std::vector<ActionFoldouts> ftaFoldouts;
+    std::vector<ActionFoldouts> btaFoldouts;
+
+    void Describe(gw::Fields& f) override;
+    void OnCreate() override;
+    void OnEnable() override;
+
+    // Fires one bullet from `t` as `a` describes; used by the fire tags and by bullets. A bad
+    // bullet tag or template index is an EngineError and fires nothing.
+    void Fire(gw::Transform& t, const BPAction& a, float param, PrevRotWrapper& prw);
+
+    // Logs `message` once per pattern; true the first time.
+    bool ReportOnce(const std::string& message);
+
+    // Shots fired so far (tests and the lab read it).
+    uint64_t shotsFired = 0;
+
+private:
+    gw::Sequence InitiateFire();
+    gw::Sequence RunFire(int32_t i);
+    gw::Sequence RunNestedFire(int32_t i, IndexWrapper& iw);
+    enum class Next { Go, Wait, Call, Block, End };
+    // Runs the action at the cursor of fire tag i as far as it goes without waiting and says what
+    // the routine must do next. Faults are EngineErrors.
+    Next Step(int32_t i, const IndexWrapper& iw, bool inBlock, double& seconds, int32_t& callee);
+    // Ends the calling routine: the first time as a logged fault, then silently.
+    void Fault(int32_t i, const IndexWrapper& iw, const std::string& what);
+    Bullet& GetInstance(BulletList& list, gw::Transform& t, const gw::TemplateRef& tmpl, int32_t poolIndex);
+
+    std::set<std::string> reported_;
+    int liveRuns_ = 0;  // fire-tag runs in progress: bounds runaway CallFireTag recursion
+};

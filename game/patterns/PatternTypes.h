@@ -1,0 +1,122 @@
+#pragma once
+// The records of the pattern language. A pattern template stores them inside its BulletPattern
+// component through the same field descriptions as every component, so a pattern file is plain
+// JSON that lists only the fields that differ from the defaults below.
+//
+// Units: waits and durations in frames (x timePerFrame of the pool), angles in degrees with 0 up
+// the screen and positive turns clockwise, speeds in world units per second.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/Fields.h"
+#include "engine/math/Math.h"
+
+enum class FireActionType : int32_t { Wait = 0, Fire = 1, CallFireTag = 2, StartRepeat = 3, EndRepeat = 4 };
+
+enum class BulletActionType : int32_t {
+    Wait = 0,
+    ChangeDirection = 1,
+    ChangeSpeed = 2,
+    StartRepeat = 3,
+    EndRepeat = 4,
+    Fire = 5,
+    VerticalChangeSpeed = 6,
+    Deactivate = 7,
+};
+
+enum class DirectionType : int32_t { TargetPlayer = 0, Absolute = 1, Relative = 2, Sequence = 3 };
+
+// A ranged value: x, or uniform in [x, y] when random; plus rank * z when ranked. Draws anew on
+// every read.
+float EvaluateRanged(const gw::vec3& v, bool random, bool ranked, float rank);
+// x (+ y * rank when ranked), rounded down: 2.9 gives 2, -0.5 gives -1.
+int32_t EvaluateRepeatCount(const gw::vec2& count, bool ranked, float rank);
+
+struct PrevRotWrapper {
+    gw::quat previousRotation{0, 0, 0, 0};  // all four components zero until the first shot
+    bool prevRotationNull = true;
+    void Describe(gw::Fields& f);
+};
+
+struct BPAction {
+    gw::vec3 waitTime{0, 0, 0};
+    bool randomWait = false;
+    bool rankWait = false;
+    DirectionType direction = DirectionType::TargetPlayer;
+    gw::vec3 angle{0, 0, 0};
+    bool randomAngle = false;
+    bool rankAngle = false;
+    bool overwriteBulletSpeed = false;
+    gw::vec3 speed{0, 0, 0};
+    bool randomSpeed = false;
+    bool rankSpeed = false;
+    bool useSequenceSpeed = false;
+    int32_t bulletTagIndex = 0;
+    bool useParam = false;
+    int32_t fireTagIndex = 0;
+    gw::vec2 repeatCount{0, 0};
+    bool rankRepeat = false;
+    bool passParam = false;
+    bool passPassedParam = false;
+    gw::vec2 paramRange{0, 0};
+
+    void Describe(gw::Fields& f);
+    float Wait(float rank) const { return EvaluateRanged(waitTime, randomWait, rankWait, rank); }
+    float Angle(float rank) const { return EvaluateRanged(angle, randomAngle, rankAngle, rank); }
+    float Speed(float rank) const { return EvaluateRanged(speed, randomSpeed, rankSpeed, rank); }
+    int32_t Repeats(float rank) const { return EvaluateRepeatCount(repeatCount, rankRepeat, rank); }
+    float Param() const;
+};
+
+struct FireAction : BPAction {
+    FireActionType type = FireActionType::Wait;
+    void Describe(gw::Fields& f);
+};
+
+struct BulletAction : BPAction {
+    BulletActionType type = BulletActionType::Wait;
+    bool waitForChange = false;
+    void Describe(gw::Fields& f);
+};
+
+// A bullet tag's script, shared by the tag and every bullet fired with it: bullets keep the array
+// alive after their pattern is gone, and a shot never copies it.
+using BulletScript = std::shared_ptr<const std::vector<BulletAction>>;
+
+struct FireTag {
+    float param = 0;
+    PrevRotWrapper prw;
+    std::vector<FireAction> actions;
+    void Describe(gw::Fields& f);
+};
+
+struct BulletTag {
+    gw::vec3 speed{0, 0, 0};
+    bool randomSpeed = false;
+    bool rankSpeed = false;
+    int32_t templateIndex = 0;
+    BulletScript actions = std::make_shared<const std::vector<BulletAction>>();
+    void Describe(gw::Fields& f);
+    float Speed(float rank) const { return EvaluateRanged(speed, randomSpeed, rankSpeed, rank); }
+};
+
+// Display state of a pattern editor; kept with the pattern, no effect at run time.
+struct ActionFoldouts {
+    bool main = false;
+    std::vector<bool> sub;
+    void Describe(gw::Fields& f);
+};
+
+namespace gw {
+// std::vector<bool> hands out proxies, not bool&, so it needs its own codec.
+template <> struct Codec<std::vector<bool>> {
+    static void Read(const Json& j, std::vector<bool>& v, LoadContext& ctx);
+    static Json Write(const std::vector<bool>& v, SaveContext& ctx);
+};
+template <> struct Codec<BulletScript> {
+    static void Read(const Json& j, BulletScript& v, LoadContext& ctx);
+    static Json Write(const BulletScript& v, SaveContext& ctx);
+};
+}  // namespace gw
