@@ -1,10 +1,836 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <box2d/box2d.h>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Log.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/scene/Scene.h"
+
 namespace gw {
 
-PhysicsWorld::PhysicsWorld() = default;
-PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::PhysicsStep(float) {}
-Collider* PhysicsWorld::OverlapPoint(vec2, uint32_t) { return nullptr; }
+namespace {
+
+b2Vec2 B2(vec2 v) { return {v.x, v.y}; }
+vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
+
+// Heading in the screen plane (radians): where the rotation sends the x axis.
+float Heading(quat q) {
+    vec3 r = q * vec3(1, 0, 0);
+    return std::atan2(r.y, r.x);
+}
+
+float WrapPi(float a) {
+    a = std::remainder(a, 2.0f * 3.14159265358979f);
+    return a;
+}
+
+// Changes whenever this transform or one above it changes (versions only grow).
+uint64_t ChainSig(const GameObject& o) {
+    uint64_t s = 0;
+    for (const GameObject* p = &o; p; p = p->parent()) s += p->transform().version();
+    return s;
+}
+
+bool Near(vec2 a, vec2 b) {
+    vec2 d = glm::abs(a - b);
+    float tol = 1e-6f * (1.0f + std::max(std::fabs(a.x), std::fabs(a.y)));
+    return d.x <= tol && d.y <= tol;
+}
+
+b2BodyType B2Type(Rigidbody2D::BodyType t) {
+    switch (t) {
+        case Rigidbody2D::BodyType::Kinematic: return b2_kinematicBody;
+        case Rigidbody2D::BodyType::Static: return b2_staticBody;
+        default: return b2_dynamicBody;
+    }
+}
+
+Collider* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
+
+template <class T> void SwapRemove(std::vector<T*>& list, T& item, int T::*index) {
+    int i = item.*index;
+    if (i < 0) return;
+    T* last = list.back();
+    list[static_cast<size_t>(i)] = last;
+    last->*index = i;
+    list.pop_back();
+    item.*index = -1;
+}
+
+template <class T> void PushIndexed(std::vector<T*>& list, T& item, int T::*index) {
+    if (item.*index >= 0) return;
+    item.*index = static_cast<int>(list.size());
+    list.push_back(&item);
+}
+
+}  // namespace
+
+// ---- Box2D callbacks -------------------------------------------------------------------------
+
+struct PhysicsWorld::ContactEvent {
+    Ref<Collider> a, b;
+    bool trigger = false;
+    int count = 0;
+    vec2 normal{0, 0};  // from a toward b
+    vec2 points[b2_maxManifoldPoints]{};
+    float separations[b2_maxManifoldPoints]{};
+};
+
+struct PhysicsWorld::Listener : b2ContactListener {
+    PhysicsWorld& world;
+    explicit Listener(PhysicsWorld& w) : world(w) {}
+    void BeginContact(b2Contact* contact) override {
+        b2Fixture* fa = contact->GetFixtureA();
+        b2Fixture* fb = contact->GetFixtureB();
+        Collider* a = ColliderOf(fa);
+        Collider* b = ColliderOf(fb);
+        if (!a || !b) return;
+        ContactEvent ev;
+        ev.a = a;
+        ev.b = b;
+        ev.trigger = fa->IsSensor() || fb->IsSensor();
+        if (!ev.trigger) {
+            b2WorldManifold wm;
+            contact->GetWorldManifold(&wm);
+            ev.count = contact->GetManifold()->pointCount;
+            ev.normal = V2(wm.normal);
+            for (int i = 0; i < ev.count; ++i) {
+                ev.points[i] = V2(wm.points[i]);
+                ev.separations[i] = wm.separations[i];
+            }
+        }
+        world.events_.push_back(std::move(ev));
+    }
+};
+
+struct PhysicsWorld::Filter : b2ContactFilter {
+    PhysicsWorld& world;
+    explicit Filter(PhysicsWorld& w) : world(w) {}
+    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
+        Collider* a = ColliderOf(fa);
+        Collider* b = ColliderOf(fb);
+        return a && b && world.ShouldCollide(*a, *b);
+    }
+};
+
+// ---- lifetime --------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() {
+    if (Engine* e = Engine::TryGet()) matrix_ = CollisionMatrix::FromSettings(e->settings().json());
+    listener_ = std::make_unique<Listener>(*this);
+    filter_ = std::make_unique<Filter>(*this);
+    ResetWorld();
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components that outlive us must not reach back.
+    for (Rigidbody2D* rb : allBodies_) {
+        rb->world_ = nullptr;
+        rb->body_ = nullptr;
+        rb->colliders_.clear();
+        rb->liveIndex_ = rb->allIndex_ = -1;
+    }
+    for (Collider* c : allColliders_) {
+        c->world_ = nullptr;
+        c->fixture_ = nullptr;
+        c->ownBody_ = nullptr;
+        c->attached_ = nullptr;
+        c->attachmentKnown_ = false;
+        c->liveIndex_ = c->allIndex_ = -1;
+    }
+}
+
+void PhysicsWorld::ResetWorld() {
+    b2Vec2 g(0, kGravity);
+    if (world_) g = world_->GetGravity();
+    for (Rigidbody2D* rb : allBodies_) {
+        rb->world_ = nullptr;
+        rb->body_ = nullptr;
+        rb->colliders_.clear();
+        rb->liveIndex_ = rb->allIndex_ = -1;
+    }
+    for (Collider* c : allColliders_) {
+        c->world_ = nullptr;
+        c->fixture_ = nullptr;
+        c->ownBody_ = nullptr;
+        c->attached_ = nullptr;
+        c->attachmentKnown_ = false;
+        c->liveIndex_ = c->allIndex_ = -1;
+    }
+    allBodies_.clear();
+    liveBodies_.clear();
+    allColliders_.clear();
+    liveColliders_.clear();
+    events_.clear();
+    kinematicTouching_.clear();
+    world_ = std::make_unique<b2World>(g);
+    world_->SetAllowSleeping(false);  // game code teleports bodies all the time
+    world_->SetContactListener(listener_.get());
+    world_->SetContactFilter(filter_.get());
+}
+
+void PhysicsWorld::SceneUnloading(Scene&) { ResetWorld(); }
+
+size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world_->GetBodyCount()); }
+
+vec2 PhysicsWorld::gravity() const { return V2(world_->GetGravity()); }
+void PhysicsWorld::SetGravity(vec2 g) { world_->SetGravity(B2(g)); }
+
+void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& m) {
+    matrix_ = m;
+    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+}
+
+bool PhysicsWorld::ShouldCollide(const Collider& a, const Collider& b) const { return matrix_.Meet(a.layer_, b.layer_); }
+
+// ---- registration ----------------------------------------------------------------------------
+
+void PhysicsWorld::AddBody(Rigidbody2D& rb) {
+    if (!rb.world_) {
+        rb.world_ = this;
+        PushIndexed(allBodies_, rb, &Rigidbody2D::allIndex_);
+    }
+    Transform& t = rb.transform();
+    vec3 p = t.position();
+    float angle = Heading(t.rotation());
+    if (!rb.body_) {
+        b2BodyDef def;
+        def.type = B2Type(rb.bodyType);
+        def.position.Set(p.x, p.y);
+        def.angle = angle;
+        def.linearVelocity = B2(rb.pendingVelocity_);
+        def.angularVelocity = rb.pendingAngularVelocity_;
+        def.linearDamping = rb.drag;
+        def.angularDamping = rb.angularDrag;
+        def.gravityScale = rb.gravityScale;
+        def.fixedRotation = (rb.constraints & Rigidbody2D::FreezeRotation) != 0;
+        def.allowSleep = false;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(&rb);
+        rb.body_ = world_->CreateBody(&def);
+        rb.appliedType_ = rb.bodyType;
+        rb.appliedDrag_ = rb.drag;
+        rb.appliedAngularDrag_ = rb.angularDrag;
+        rb.appliedGravity_ = rb.gravityScale;
+        rb.appliedConstraints_ = rb.constraints;
+        rb.massDirty_ = true;
+        reattach_ = true;  // colliders below may have been waiting for a body
+    } else {
+        // Back from the pool: where the object is now, at rest, nothing pending.
+        rb.body_->SetTransform(b2Vec2(p.x, p.y), angle);
+        rb.body_->SetLinearVelocity(b2Vec2(0, 0));
+        rb.body_->SetAngularVelocity(0);
+        rb.body_->SetEnabled(true);
+    }
+    rb.force_ = vec2(0);
+    rb.movePosition_.reset();
+    rb.moveRotation_.reset();
+    rb.chainSig_ = ChainSig(rb.gameObject());
+    rb.parentSeen_ = rb.gameObject().parent();
+    rb.syncedPos_ = vec2(p.x, p.y);
+    rb.syncedAngle_ = rb.body_->GetAngle();
+    PushIndexed(liveBodies_, rb, &Rigidbody2D::liveIndex_);
+}
+
+void PhysicsWorld::DisableBody(Rigidbody2D& rb) {
+    if (rb.body_) rb.body_->SetEnabled(false);
+    SwapRemove(liveBodies_, rb, &Rigidbody2D::liveIndex_);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody2D& rb) {
+    if (rb.world_ != this) return;
+    // The shapes on this body go with it; their colliders look for a body again.
+    for (Collider* c : rb.colliders_) {
+        c->fixture_ = nullptr;
+        c->attached_ = nullptr;
+        c->attachmentKnown_ = false;
+    }
+    rb.colliders_.clear();
+    if (rb.body_) world_->DestroyBody(rb.body_);
+    rb.body_ = nullptr;
+    SwapRemove(liveBodies_, rb, &Rigidbody2D::liveIndex_);
+    SwapRemove(allBodies_, rb, &Rigidbody2D::allIndex_);
+    rb.world_ = nullptr;
+}
+
+void PhysicsWorld::AddCollider(Collider& c) {
+    if (!c.world_) {
+        c.world_ = this;
+        PushIndexed(allColliders_, c, &Collider::allIndex_);
+    }
+    c.chainSig_ = ~0ull;  // build at the next sync
+    PushIndexed(liveColliders_, c, &Collider::liveIndex_);
+}
+
+void PhysicsWorld::DisableCollider(Collider& c) {
+    DestroyFixture(c);
+    SwapRemove(liveColliders_, c, &Collider::liveIndex_);
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+    if (c.world_ != this) return;
+    DestroyFixture(c);
+    Detach(c);
+    SwapRemove(liveColliders_, c, &Collider::liveIndex_);
+    SwapRemove(allColliders_, c, &Collider::allIndex_);
+    c.world_ = nullptr;
+}
+
+void PhysicsWorld::DestroyFixture(Collider& c) {
+    if (!c.fixture_) return;
+    b2Body* b = c.fixture_->GetBody();
+    b->DestroyFixture(c.fixture_);
+    c.fixture_ = nullptr;
+    if (c.attached_) c.attached_->massDirty_ = true;
+}
+
+void PhysicsWorld::Detach(Collider& c) {
+    DestroyFixture(c);
+    if (c.attached_) {
+        auto& list = c.attached_->colliders_;
+        list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+        c.attached_ = nullptr;
+    }
+    if (c.ownBody_) {
+        world_->DestroyBody(c.ownBody_);
+        c.ownBody_ = nullptr;
+    }
+    c.attachmentKnown_ = false;
+}
+
+void PhysicsWorld::Attach(Collider& c) {
+    Rigidbody2D* rb = c.gameObject().GetComponentInParent<Rigidbody2D>();
+    if (c.attachmentKnown_ && rb == c.attached_ && (rb || c.ownBody_)) return;
+    Detach(c);
+    c.attachmentKnown_ = true;
+    c.chainSig_ = ~0ull;
+    if (rb) {
+        if (!rb->world_) {  // never enabled: known to us so its destruction detaches us
+            rb->world_ = this;
+            PushIndexed(allBodies_, *rb, &Rigidbody2D::allIndex_);
+        }
+        c.attached_ = rb;
+        rb->colliders_.push_back(&c);
+        rb->massDirty_ = true;
+    } else {
+        vec3 p = c.transform().position();
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        def.position.Set(p.x, p.y);
+        def.angle = Heading(c.transform().rotation());
+        c.ownBody_ = world_->CreateBody(&def);
+    }
+}
+
+b2Body* PhysicsWorld::BodyFor(Collider& c) { return c.attached_ ? c.attached_->body_ : c.ownBody_; }
+
+// ---- keeping Box2D in step with the scene ----------------------------------------------------
+
+void PhysicsWorld::SyncTransforms() { Sync(false, 0); }
+
+void PhysicsWorld::Sync(bool forStep, float dt) {
+    for (Rigidbody2D* rb : liveBodies_) {
+        SyncBodyFields(*rb);
+        SyncBodyPose(*rb);
+    }
+    for (Collider* c : liveColliders_) SyncCollider(*c);
+    reattach_ = false;
+    for (Rigidbody2D* rb : liveBodies_)
+        if (rb->massDirty_) ApplyMass(*rb);
+    if (forStep)
+        for (Rigidbody2D* rb : liveBodies_) ApplyRequests(*rb, dt);
+}
+
+void PhysicsWorld::SyncBodyFields(Rigidbody2D& rb) {
+    b2Body* b = rb.body_;
+    if (rb.bodyType != rb.appliedType_) {
+        b->SetType(B2Type(rb.bodyType));
+        rb.appliedType_ = rb.bodyType;
+        rb.massDirty_ = true;
+    }
+    if (rb.drag != rb.appliedDrag_) b->SetLinearDamping(rb.appliedDrag_ = rb.drag);
+    if (rb.angularDrag != rb.appliedAngularDrag_) b->SetAngularDamping(rb.appliedAngularDrag_ = rb.angularDrag);
+    if (rb.gravityScale != rb.appliedGravity_) b->SetGravityScale(rb.appliedGravity_ = rb.gravityScale);
+    if (rb.constraints != rb.appliedConstraints_) {
+        bool fixed = (rb.constraints & Rigidbody2D::FreezeRotation) != 0;
+        if (fixed != b->IsFixedRotation()) {
+            b->SetFixedRotation(fixed);
+            rb.massDirty_ = true;
+        }
+        rb.appliedConstraints_ = rb.constraints;
+    }
+    if (rb.mass != rb.appliedMass_) rb.massDirty_ = true;
+}
+
+void PhysicsWorld::SyncBodyPose(Rigidbody2D& rb) {
+    GameObject& o = rb.gameObject();
+    uint64_t sig = ChainSig(o);
+    if (sig == rb.chainSig_ && o.parent() == rb.parentSeen_) return;
+    rb.chainSig_ = sig;
+    rb.parentSeen_ = o.parent();
+    Transform& t = o.transform();
+    vec3 p3 = t.position();
+    vec2 p(p3.x, p3.y);
+    b2Body* b = rb.body_;
+    float bodyAngle = b->GetAngle();
+    float dAngle = WrapPi(Heading(t.rotation()) - bodyAngle);
+    if (Near(p, V2(b->GetPosition())) && std::fabs(dAngle) <= 1e-6f) return;
+    // Moved by code: teleport, keeping the angle continuous.
+    b->SetTransform(B2(p), bodyAngle + dAngle);
+    rb.syncedPos_ = p;
+    rb.syncedAngle_ = b->GetAngle();
+}
+
+void PhysicsWorld::SyncCollider(Collider& c) {
+    GameObject& o = c.gameObject();
+    if (!c.attachmentKnown_ || o.parent() != c.parentSeen_ ||
+        (reattach_ && (!c.attached_ || &c.attached_->gameObject() != &o || !c.fixture_)))
+        Attach(c);
+    c.parentSeen_ = o.parent();
+    b2Body* body = BodyFor(c);
+    if (!body) return;
+
+    uint64_t sig = ChainSig(o);
+    if (sig != c.chainSig_) {
+        c.chainSig_ = sig;
+        Transform& t = o.transform();
+        ShapeFrame f;
+        if (c.attached_ && &c.attached_->gameObject() != &o) {
+            // Local placements from this object up to the body's, then the body object's scale.
+            GameObject& top = c.attached_->gameObject();
+            for (GameObject* g = &o; g && g != &top; g = g->parent()) {
+                Transform& gt = g->transform();
+                vec3 lp = gt.localPosition(), ls = gt.localScale();
+                float a = Heading(gt.localRotation());
+                vec2 rx(std::cos(a), std::sin(a)), ry(-rx.y, rx.x);
+                ShapeFrame local{vec2(lp.x, lp.y), rx * ls.x, ry * ls.y};
+                f = ShapeFrame{local.Apply(f.t), local.c0 * f.c0.x + local.c1 * f.c0.y,
+                               local.c0 * f.c1.x + local.c1 * f.c1.y};
+            }
+            vec3 bs = top.transform().lossyScale();
+            f = ShapeFrame{f.t * vec2(bs.x, bs.y), f.c0 * vec2(bs.x, bs.y), f.c1 * vec2(bs.x, bs.y)};
+        } else {
+            vec3 s = t.lossyScale();
+            f = ShapeFrame{vec2(0), vec2(s.x, 0), vec2(0, s.y)};
+        }
+        c.frame_ = f;
+        if (c.ownBody_) {
+            vec3 p = t.position();
+            float a = Heading(t.rotation());
+            if (!Near(vec2(p.x, p.y), V2(c.ownBody_->GetPosition())) || std::fabs(WrapPi(a - c.ownBody_->GetAngle())) > 1e-6f)
+                c.ownBody_->SetTransform(b2Vec2(p.x, p.y), a);
+        }
+    }
+
+    ShapeSpec spec;
+    const char* why = "";
+    if (!c.BuildShape(c.frame_, spec, why)) {
+        if (c.fixture_) DestroyFixture(c);
+        if (!c.warnedBadShape_) {
+            Log::Warning("{}: no physics shape: {}", c.DebugName(), why);
+            c.warnedBadShape_ = true;
+        }
+        return;
+    }
+    c.warnedBadShape_ = false;
+    int layer = o.layer();
+    bool sensor = c.isTrigger;
+    if (c.fixture_ && spec == c.spec_ && layer == c.layer_ && sensor == c.sensor_) return;
+
+    b2CircleShape circle;
+    b2PolygonShape poly;
+    b2Vec2 pts[ShapeSpec::kMaxPoints];
+    if (spec.circle) {
+        circle.m_p = B2(spec.center);
+        circle.m_radius = spec.radius;
+    } else {
+        for (int i = 0; i < spec.count; ++i) pts[i] = B2(spec.points[i]);
+        poly.Set(pts, spec.count);
+    }
+    b2Shape& shape = spec.circle ? static_cast<b2Shape&>(circle) : static_cast<b2Shape&>(poly);
+
+    if (!c.fixture_) {
+        b2FixtureDef def;
+        def.shape = &shape;
+        def.density = sensor ? 0.0f : 1.0f;
+        def.isSensor = sensor;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+        c.layer_ = layer;
+        c.fixture_ = body->CreateFixture(&def);
+    } else {
+        if (!(spec == c.spec_)) {
+            // Reshape in place: the fixture's contacts live on, so a trigger being resized (a
+            // shrinking character, a growing wave) does not report what it already touches again.
+            if (spec.circle) *static_cast<b2CircleShape*>(c.fixture_->GetShape()) = circle;
+            else *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = poly;
+            body->SetTransform(body->GetPosition(), body->GetAngle());  // refreshes the broad-phase boxes
+        }
+        if (layer != c.layer_) {
+            c.layer_ = layer;
+            c.fixture_->Refilter();
+        }
+        if (sensor != c.sensor_) c.fixture_->SetSensor(sensor);
+    }
+    c.spec_ = spec;
+    c.sensor_ = sensor;
+    if (c.attached_) c.attached_->massDirty_ = true;
+}
+
+void PhysicsWorld::ApplyMass(Rigidbody2D& rb) {
+    rb.massDirty_ = false;
+    rb.appliedMass_ = rb.mass;
+    b2Body* b = rb.body_;
+    if (!b || b->GetType() != b2_dynamicBody) return;
+    float mass = std::max(rb.mass, 1e-4f);
+    float area = 0;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        if (f->IsSensor()) continue;
+        b2MassData md;
+        f->GetShape()->ComputeMass(&md, 1.0f);
+        area += md.mass;
+    }
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+        f->SetDensity(f->IsSensor() || area <= 0 ? 0.0f : mass / area);
+    b->ResetMassData();
+    b2MassData md;
+    b->GetMassData(&md);
+    if (area <= 0 || md.mass <= 0) {
+        md.mass = mass;
+        md.center.SetZero();
+        md.I = 0;
+    } else {
+        // Exactly the mass asked for, whatever the rounding of density times area.
+        md.I *= mass / md.mass;
+        md.mass = mass;
+    }
+    b->SetMassData(&md);
+}
+
+void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
+    b2Body* b = rb.body_;
+    bool kinematic = b->GetType() == b2_kinematicBody;
+    bool moving = false;
+    if (rb.movePosition_) {
+        vec2 target = *rb.movePosition_;
+        rb.movePosition_.reset();
+        if (kinematic && dt > 0) {
+            rb.savedVelocity_ = V2(b->GetLinearVelocity());
+            b->SetLinearVelocity(B2((target - V2(b->GetPosition())) / dt));
+            moving = true;
+        } else {
+            b->SetTransform(B2(target), b->GetAngle());
+        }
+        rb.expectedPos_ = target;
+    } else {
+        rb.expectedPos_ = V2(b->GetPosition());
+    }
+    if (rb.moveRotation_) {
+        float target = *rb.moveRotation_;
+        rb.moveRotation_.reset();
+        if (kinematic && dt > 0) {
+            rb.savedAngularVelocity_ = b->GetAngularVelocity();
+            b->SetAngularVelocity(WrapPi(target - b->GetAngle()) / dt);
+        } else {
+            b->SetTransform(b->GetPosition(), b->GetAngle() + WrapPi(target - b->GetAngle()));
+        }
+    }
+    if (rb.force_ != vec2(0)) {
+        if (b->GetType() == b2_dynamicBody) b->ApplyForceToCenter(B2(rb.force_), true);
+        rb.force_ = vec2(0);
+    }
+    int freeze = rb.constraints & Rigidbody2D::FreezePosition;
+    if (freeze && !moving) {
+        b2Vec2 v = b->GetLinearVelocity();
+        if (freeze & Rigidbody2D::FreezePositionX) v.x = 0;
+        if (freeze & Rigidbody2D::FreezePositionY) v.y = 0;
+        b->SetLinearVelocity(v);
+    }
+}
+
+void PhysicsWorld::WriteBack(Rigidbody2D& rb) {
+    b2Body* b = rb.body_;
+    if (b->GetType() == b2_staticBody) return;
+    if (rb.savedVelocity_) {
+        b->SetLinearVelocity(B2(*rb.savedVelocity_));
+        rb.savedVelocity_.reset();
+    }
+    if (rb.savedAngularVelocity_) {
+        b->SetAngularVelocity(*rb.savedAngularVelocity_);
+        rb.savedAngularVelocity_.reset();
+    }
+    vec2 pos = V2(b->GetPosition());
+    if (int freeze = rb.constraints & Rigidbody2D::FreezePosition) {
+        b2Vec2 v = b->GetLinearVelocity();
+        vec2 held = pos;
+        if (freeze & Rigidbody2D::FreezePositionX) {
+            held.x = rb.expectedPos_.x;
+            v.x = 0;
+        }
+        if (freeze & Rigidbody2D::FreezePositionY) {
+            held.y = rb.expectedPos_.y;
+            v.y = 0;
+        }
+        b->SetLinearVelocity(v);
+        if (held != pos) {
+            b->SetTransform(B2(held), b->GetAngle());
+            pos = held;
+        }
+    }
+    float angle = b->GetAngle();
+    bool rotate = !(rb.constraints & Rigidbody2D::FreezeRotation) && angle != rb.syncedAngle_;
+    if (pos == rb.syncedPos_ && !rotate) return;
+    Transform& t = rb.transform();
+    vec3 wp = t.position();
+    if (rotate) {
+        quat turn = glm::angleAxis(angle - rb.syncedAngle_, vec3(0, 0, 1));
+        t.SetPositionAndRotation(vec3(pos, wp.z), turn * t.rotation());
+    } else {
+        t.SetPosition(vec3(pos, wp.z));
+    }
+    rb.syncedPos_ = pos;
+    rb.syncedAngle_ = angle;
+    rb.chainSig_ = ChainSig(rb.gameObject());
+}
+
+// ---- the step --------------------------------------------------------------------------------
+
+void PhysicsWorld::PhysicsStep(float dt) {
+    if (stepping_) return;
+    stepping_ = true;
+    Sync(true, dt);
+    world_->Step(dt, 8, 3);
+    for (Rigidbody2D* rb : liveBodies_) WriteBack(*rb);
+    KinematicContacts();
+    stepping_ = false;
+    Dispatch();
+}
+
+void PhysicsWorld::KinematicContacts() {
+    // Box2D pairs kinematic bodies only with dynamic ones; players and bullets moved kinematically
+    // still need to meet static walls and water triggers, so those pairs are found here.
+    std::unordered_set<uint64_t> touching;
+    struct Query : b2QueryCallback {
+        std::vector<b2Fixture*> found;
+        bool ReportFixture(b2Fixture* f) override {
+            found.push_back(f);
+            return true;
+        }
+    } query;
+    for (Rigidbody2D* rb : liveBodies_) {
+        b2Body* body = rb->body_;
+        if (body->GetType() != b2_kinematicBody) continue;
+        for (b2Fixture* fa = body->GetFixtureList(); fa; fa = fa->GetNext()) {
+            query.found.clear();
+            world_->QueryAABB(&query, fa->GetAABB(0));
+            for (b2Fixture* fb : query.found) {
+                b2Body* other = fb->GetBody();
+                if (other == body || other->GetType() == b2_dynamicBody) continue;
+                Collider* ca = ColliderOf(fa);
+                Collider* cb = ColliderOf(fb);
+                if (!ca || !cb || !ShouldCollide(*ca, *cb)) continue;
+                uint64_t lo = std::min(ca->serial_, cb->serial_), hi = std::max(ca->serial_, cb->serial_);
+                uint64_t key = (lo << 32) ^ hi;
+                if (touching.count(key)) continue;
+                // Box2D's collide functions want the polygon first.
+                b2Fixture* f1 = fa;
+                b2Fixture* f2 = fb;
+                if (f1->GetType() == b2Shape::e_circle && f2->GetType() == b2Shape::e_polygon) std::swap(f1, f2);
+                const b2Transform& x1 = f1->GetBody()->GetTransform();
+                const b2Transform& x2 = f2->GetBody()->GetTransform();
+                b2Manifold m;
+                m.pointCount = 0;
+                bool circle1 = f1->GetType() == b2Shape::e_circle, circle2 = f2->GetType() == b2Shape::e_circle;
+                if (circle1 && circle2)
+                    b2CollideCircles(&m, static_cast<b2CircleShape*>(f1->GetShape()), x1,
+                                     static_cast<b2CircleShape*>(f2->GetShape()), x2);
+                else if (!circle1 && circle2)
+                    b2CollidePolygonAndCircle(&m, static_cast<b2PolygonShape*>(f1->GetShape()), x1,
+                                              static_cast<b2CircleShape*>(f2->GetShape()), x2);
+                else if (!circle1 && !circle2)
+                    b2CollidePolygons(&m, static_cast<b2PolygonShape*>(f1->GetShape()), x1,
+                                      static_cast<b2PolygonShape*>(f2->GetShape()), x2);
+                if (m.pointCount == 0) continue;
+                touching.insert(key);
+                if (kinematicTouching_.count(key)) continue;
+                ContactEvent ev;
+                ev.a = ColliderOf(f1);
+                ev.b = ColliderOf(f2);
+                ev.trigger = f1->IsSensor() || f2->IsSensor();
+                if (!ev.trigger) {
+                    b2WorldManifold wm;
+                    wm.Initialize(&m, x1, f1->GetShape()->m_radius, x2, f2->GetShape()->m_radius);
+                    ev.count = m.pointCount;
+                    ev.normal = V2(wm.normal);
+                    for (int i = 0; i < ev.count; ++i) {
+                        ev.points[i] = V2(wm.points[i]);
+                        ev.separations[i] = wm.separations[i];
+                    }
+                }
+                events_.push_back(std::move(ev));
+            }
+        }
+    }
+    kinematicTouching_.swap(touching);
+}
+
+namespace {
+// Every enabled component of the collider's object, then of its body's object if that differs.
+template <class Fn> void Deliver(Collider& c, const char* hook, Fn&& fn) {
+    GameObject* objects[2] = {&c.gameObject(), nullptr};
+    if (Rigidbody2D* rb = c.attachedRigidbody(); rb && &rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
+    std::vector<Ref<Component>> targets;
+    for (GameObject* o : objects) {
+        if (!o) continue;
+        targets.clear();
+        for (auto& comp : o->components()) targets.emplace_back(comp.get());
+        for (auto& r : targets) {
+            Component* comp = r.Get();
+            if (!comp || !comp->isActiveAndEnabled()) continue;
+            Scene::Guard(*comp, hook, [&] { fn(*comp); });
+        }
+    }
+}
+}  // namespace
+
+void PhysicsWorld::Dispatch() {
+    std::vector<ContactEvent> events;
+    events.swap(events_);
+    for (ContactEvent& ev : events) {
+        Collider* a = ev.a.Get();
+        Collider* b = ev.b.Get();
+        if (!a || !b || !a->isActiveAndEnabled() || !b->isActiveAndEnabled()) continue;
+        for (int side = 0; side < 2; ++side) {
+            Collider* ours = (side == 0 ? ev.a : ev.b).Get();
+            Collider* other = (side == 0 ? ev.b : ev.a).Get();
+            if (!ours || !other) break;  // destroyed at once by the first side's hooks
+            if (ev.trigger) {
+                Deliver(*ours, "OnTrigger", [other](Component& comp) { comp.OnTrigger(*other); });
+                continue;
+            }
+            Collision col;
+            col.collider = other;
+            col.otherCollider = ours;
+            col.rigidbody = other->attachedRigidbody();
+            // Box2D's normal runs from a to b; ours must point from the other toward us.
+            vec2 n = side == 0 ? -ev.normal : ev.normal;
+            for (int i = 0; i < ev.count; ++i) col.contacts.push_back({ev.points[i], n, ev.separations[i]});
+            Deliver(*ours, "OnCollision", [&col](Component& comp) { comp.OnCollision(col); });
+        }
+    }
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
+bool PhysicsWorld::Accepts(const Collider& c, uint32_t mask) const {
+    int layer = c.gameObject().layer();
+    return ((mask >> layer) & 1u) && (queriesHitTriggers || !c.isTrigger);
+}
+
+namespace {
+struct Gather : b2QueryCallback {
+    std::vector<b2Fixture*> found;
+    bool ReportFixture(b2Fixture* f) override {
+        found.push_back(f);
+        return true;
+    }
+};
+
+// Nearest the camera (smallest z); ties go to the later collider.
+bool Above(Collider* a, Collider* b) {
+    if (!b) return true;
+    float za = a->transform().position().z, zb = b->transform().position().z;
+    if (za != zb) return za < zb;
+    return a->serial() > b->serial();
+}
+}  // namespace
+
+Collider* PhysicsWorld::OverlapPoint(vec2 p, uint32_t mask) {
+    SyncTransforms();
+    Gather g;
+    b2AABB box;
+    box.lowerBound = b2Vec2(p.x - 1e-4f, p.y - 1e-4f);
+    box.upperBound = b2Vec2(p.x + 1e-4f, p.y + 1e-4f);
+    world_->QueryAABB(&g, box);
+    Collider* best = nullptr;
+    for (b2Fixture* f : g.found) {
+        Collider* c = ColliderOf(f);
+        if (!c || !Accepts(*c, mask) || !f->TestPoint(B2(p))) continue;
+        if (Above(c, best)) best = c;
+    }
+    return best;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapCircleAll(vec2 center, float radius, uint32_t mask) {
+    SyncTransforms();
+    std::vector<Collider*> out;
+    if (!(radius >= 0)) return out;
+    b2CircleShape circle;
+    circle.m_radius = std::max(radius, 1e-6f);
+    b2Transform at(B2(center), b2Rot(0));
+    Gather g;
+    b2AABB box;
+    box.lowerBound = b2Vec2(center.x - radius, center.y - radius);
+    box.upperBound = b2Vec2(center.x + radius, center.y + radius);
+    world_->QueryAABB(&g, box);
+    for (b2Fixture* f : g.found) {
+        Collider* c = ColliderOf(f);
+        if (!c || !Accepts(*c, mask)) continue;
+        if (b2TestOverlap(&circle, 0, f->GetShape(), 0, at, f->GetBody()->GetTransform())) out.push_back(c);
+    }
+    return out;
+}
+
+Collider* PhysicsWorld::OverlapCircle(vec2 center, float radius, uint32_t mask) {
+    Collider* best = nullptr;
+    for (Collider* c : OverlapCircleAll(center, radius, mask))
+        if (Above(c, best)) best = c;
+    return best;
+}
+
+std::optional<RaycastHit2D> PhysicsWorld::Linecast(vec2 a, vec2 b, uint32_t mask) {
+    vec2 d = b - a;
+    float length = glm::length(d);
+    if (!std::isfinite(length)) return std::nullopt;
+    // A line that starts inside a collider meets it at once.
+    if (Collider* inside = OverlapPoint(a, mask)) {
+        RaycastHit2D hit;
+        hit.collider = inside;
+        hit.point = a;
+        hit.normal = length > 0 ? -d / length : vec2(0);
+        return hit;
+    }
+    if (length <= 0) return std::nullopt;
+    struct Cast : b2RayCastCallback {
+        const PhysicsWorld* world;
+        uint32_t mask;
+        std::optional<RaycastHit2D> hit;
+        float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+            Collider* c = ColliderOf(f);
+            if (!c || !world->Accepts(*c, mask)) return -1;  // look through it
+            hit = RaycastHit2D{c, V2(point), V2(normal), 0, fraction};
+            return fraction;
+        }
+    } cast;
+    cast.world = this;
+    cast.mask = mask;
+    world_->RayCast(&cast, B2(a), B2(b));
+    if (cast.hit) cast.hit->distance = cast.hit->fraction * length;
+    return cast.hit;
+}
+
+std::optional<RaycastHit2D> PhysicsWorld::Raycast(vec2 origin, vec2 direction, float distance, uint32_t mask) {
+    float len = glm::length(direction);
+    if (!(len > 0) || !(distance >= 0)) return std::nullopt;
+    constexpr float kFar = 1e5f;  // "unlimited", still well inside float precision for Box2D
+    distance = std::min(distance, kFar);
+    return Linecast(origin, origin + direction / len * distance, mask);
+}
+
+PhysicsWorld& Physics2D::World() { return Engine::Get().physics(); }
 
 }  // namespace gw

@@ -1,22 +1,153 @@
 #pragma once
 // The 2D physics world (Box2D underneath).
+//
+// Each step: bodies and shapes are brought up to date with the scene (transforms moved by code
+// teleport their bodies, changed fields, scales and layers rebuild what they affect), forces and
+// moves requested since the last step are applied, Box2D advances, bodies write their poses back,
+// then the contacts that began during the step are reported: OnCollision for solid pairs,
+// OnTrigger when either collider is a trigger, to the components of each collider's object and,
+// if different, of the object that owns its body. Contacts are collected first and dispatched
+// after the step, so hooks may create and destroy anything; a pair whose collider has gone or
+// been disabled meanwhile is skipped. Kinematic bodies report contacts with static and kinematic
+// colliders too (Box2D alone only pairs them with dynamic bodies).
+//
+// Layers and the collision matrix come from content/settings.json; see CollisionMatrix.h for the
+// format. Queries take a layer mask (bit n = layer n) and see triggers unless queriesHitTriggers
+// is false.
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/app/EngineSystem.h"
 #include "engine/math/Math.h"
+#include "engine/physics/CollisionMatrix.h"
+#include "engine/scene/Object.h"
+
+class b2World;
+class b2Body;
+class b2Fixture;
 
 namespace gw {
 
 class Collider;
+class Rigidbody2D;
+
+struct RaycastHit2D {
+    Collider* collider = nullptr;
+    vec2 point{0, 0};
+    vec2 normal{0, 0};  // surface normal at the hit, facing the ray
+    float distance = 0;
+    float fraction = 0;  // of the cast's length
+};
 
 class PhysicsWorld : public EngineSystem {
 public:
+    static constexpr float kGravity = -9.81f;
+
     PhysicsWorld();
     ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
     void PhysicsStep(float dt) override;
+    void SceneUnloading(Scene&) override;
+
     // The topmost collider (nearest the camera, i.e. smallest world z) containing the point, among
-    // the layers in the mask; nullptr if none. Stands in for a ray from the orthographic camera.
-    Collider* OverlapPoint(vec2 worldPoint, uint32_t layerMask = 0xFFFFFFFFu);
+    // the layers in the mask; nullptr if none. Ties go to the collider created last. Stands in for
+    // a ray from the orthographic camera.
+    Collider* OverlapPoint(vec2 worldPoint, uint32_t layerMask = kAllLayers);
+    // The first collider the segment a→b meets (one containing `a` counts, at fraction 0).
+    std::optional<RaycastHit2D> Linecast(vec2 a, vec2 b, uint32_t layerMask = kAllLayers);
+    std::optional<RaycastHit2D> Raycast(vec2 origin, vec2 direction,
+                                        float distance = std::numeric_limits<float>::infinity(),
+                                        uint32_t layerMask = kAllLayers);
+    // The topmost collider overlapping the circle, as OverlapPoint chooses; and all of them.
+    Collider* OverlapCircle(vec2 center, float radius, uint32_t layerMask = kAllLayers);
+    std::vector<Collider*> OverlapCircleAll(vec2 center, float radius, uint32_t layerMask = kAllLayers);
+
+    bool queriesHitTriggers = true;
+
+    const CollisionMatrix& collisionMatrix() const { return matrix_; }
+    // Changes which layers meet; existing contacts are filtered again.
+    void SetCollisionMatrix(const CollisionMatrix& m);
+
+    vec2 gravity() const;
+    void SetGravity(vec2 g);
+
+    // Brings bodies and shapes up to date with the scene now (done before every step and query).
+    void SyncTransforms();
+
+    b2World& world() { return *world_; }
+    size_t BodyCount() const;
+
+    // Component internals.
+    void AddBody(Rigidbody2D& rb);
+    void DisableBody(Rigidbody2D& rb);
+    void RemoveBody(Rigidbody2D& rb);
+    void AddCollider(Collider& c);
+    void DisableCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    bool ShouldCollide(const Collider& a, const Collider& b) const;
+
+private:
+    struct Listener;
+    struct Filter;
+    struct ContactEvent;
+
+    void Sync(bool forStep, float dt);
+    void SyncCollider(Collider& c);
+    void SyncBodyFields(Rigidbody2D& rb);
+    void SyncBodyPose(Rigidbody2D& rb);
+    void ApplyRequests(Rigidbody2D& rb, float dt);
+    void WriteBack(Rigidbody2D& rb);
+    void ApplyMass(Rigidbody2D& rb);
+    void Attach(Collider& c);
+    void Detach(Collider& c);
+    void DestroyFixture(Collider& c);
+    b2Body* BodyFor(Collider& c);
+    void KinematicContacts();
+    void Dispatch();
+    void ResetWorld();
+    bool Accepts(const Collider& c, uint32_t mask) const;
+
+    std::unique_ptr<b2World> world_;
+    std::unique_ptr<Listener> listener_;
+    std::unique_ptr<Filter> filter_;
+    CollisionMatrix matrix_;
+    // Every registered component (enabled or not) and the enabled ones.
+    std::vector<Rigidbody2D*> allBodies_, liveBodies_;
+    std::vector<Collider*> allColliders_, liveColliders_;
+    std::vector<Collider*> kinematicScratch_;
+    bool reattach_ = false;  // a body came or went: colliders look for their body again
+    std::vector<ContactEvent> events_;
+    std::unordered_set<uint64_t> kinematicTouching_;
+    bool stepping_ = false;
+};
+
+// Short forms for game code.
+class Physics2D {
+public:
+    static PhysicsWorld& World();
+    static std::optional<RaycastHit2D> Linecast(vec2 a, vec2 b, uint32_t layerMask = kAllLayers) {
+        return World().Linecast(a, b, layerMask);
+    }
+    static std::optional<RaycastHit2D> Raycast(vec2 origin, vec2 direction,
+                                               float distance = std::numeric_limits<float>::infinity(),
+                                               uint32_t layerMask = kAllLayers) {
+        return World().Raycast(origin, direction, distance, layerMask);
+    }
+    static Collider* OverlapPoint(vec2 p, uint32_t layerMask = kAllLayers) { return World().OverlapPoint(p, layerMask); }
+    static Collider* OverlapCircle(vec2 c, float r, uint32_t layerMask = kAllLayers) {
+        return World().OverlapCircle(c, r, layerMask);
+    }
+    static int NameToLayer(std::string_view name) { return World().collisionMatrix().NameToLayer(name); }
+    static uint32_t GetMask(std::initializer_list<std::string_view> names) {
+        return World().collisionMatrix().GetMask(names);
+    }
+    static vec2 gravity() { return World().gravity(); }
 };
 
 }  // namespace gw

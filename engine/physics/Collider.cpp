@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <box2d/box2d.h>
+
+#include "engine/app/Engine.h"
+#include "engine/data/Fields.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
+
+namespace gw {
+
+namespace {
+std::atomic<uint64_t> g_colliderSerial{0};
+
+// Box2D welds points closer than this and needs a hull of positive area from the rest; we check
+// first because it quietly substitutes a unit box for a degenerate polygon.
+bool ValidPolygon(const ShapeSpec& s, const char*& why) {
+    if (s.count < 3) {
+        why = "a polygon needs at least 3 points";
+        return false;
+    }
+    vec2 mean{0, 0};
+    for (int i = 0; i < s.count; ++i) {
+        if (!std::isfinite(s.points[i].x) || !std::isfinite(s.points[i].y)) {
+            why = "a point is not a finite number";
+            return false;
+        }
+        mean += s.points[i];
+    }
+    mean /= static_cast<float>(s.count);
+    const float weld = 0.5f * b2_linearSlop;
+    vec2 kept[ShapeSpec::kMaxPoints];
+    int n = 0;
+    for (int i = 0; i < s.count; ++i) {
+        bool dup = false;
+        for (int j = 0; j < n; ++j)
+            if (glm::dot(s.points[i] - kept[j], s.points[i] - kept[j]) < weld * weld) dup = true;
+        if (!dup) kept[n++] = s.points[i];
+    }
+    // Area of the points taken in angular order (their hull when convex).
+    std::sort(kept, kept + n, [&](vec2 a, vec2 b) {
+        return std::atan2(a.y - mean.y, a.x - mean.x) < std::atan2(b.y - mean.y, b.x - mean.x);
+    });
+    float area = 0;
+    for (int i = 0; i < n; ++i) {
+        vec2 a = kept[i] - mean, b = kept[(i + 1) % n] - mean;
+        area += a.x * b.y - a.y * b.x;
+    }
+    if (n < 3 || !(std::fabs(area) * 0.5f > 1e-6f)) {
+        why = "the shape has no area (zero size or scale, or points in a line)";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+vec2 ShapeFrame::Apply(vec2 p) const { return t + c0 * p.x + c1 * p.y; }
+
+float ShapeFrame::LengthScale() const { return std::max(glm::length(c0), glm::length(c1)); }
+
+bool ShapeSpec::operator==(const ShapeSpec& o) const {
+    if (circle != o.circle) return false;
+    if (circle) return center == o.center && radius == o.radius;
+    if (count != o.count) return false;
+    for (int i = 0; i < count; ++i)
+        if (points[i] != o.points[i]) return false;
+    return true;
+}
+
+GameObject& Collision::gameObject() const {
+    if (!collider) throw EngineError("collision without a collider");
+    return collider->gameObject();
+}
+
+Collider::Collider() : serial_(++g_colliderSerial) {}
+
+Collider::~Collider() {
+    if (world_) world_->RemoveCollider(*this);
+}
+
+void Collider::Describe(Fields& f) {
+    f("isTrigger", isTrigger);
+    f("offset", offset);
+}
+
+void Collider::OnEnable() { Engine::Get().physics().AddCollider(*this); }
+
+void Collider::OnDisable() {
+    if (world_) world_->DisableCollider(*this);
+}
+
+void Collider::OnRemove() {
+    if (world_) world_->RemoveCollider(*this);
+}
+
+Rigidbody2D* Collider::attachedRigidbody() const {
+    if (attachmentKnown_) return attached_;
+    return gameObject().GetComponentInParent<Rigidbody2D>();
+}
+
+Bounds Collider::bounds() const {
+    float z = transform().position().z;
+    if (!fixture_) return Bounds(transform().position(), vec3(0));
+    b2AABB box;
+    fixture_->GetShape()->ComputeAABB(&box, fixture_->GetBody()->GetTransform(), 0);
+    return Bounds::FromMinMax(vec3(box.lowerBound.x, box.lowerBound.y, z), vec3(box.upperBound.x, box.upperBound.y, z));
+}
+
+bool Collider::OverlapPoint(vec2 p) const { return fixture_ && fixture_->TestPoint(b2Vec2(p.x, p.y)); }
+
+void CircleCollider2D::Describe(Fields& f) {
+    Collider::Describe(f);
+    f("radius", radius);
+}
+
+bool CircleCollider2D::BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const {
+    out.circle = true;
+    out.count = 0;
+    out.center = frame.Apply(offset);
+    out.radius = radius * frame.LengthScale();
+    if (!(out.radius > 0) || !std::isfinite(out.radius) || !std::isfinite(out.center.x) || !std::isfinite(out.center.y)) {
+        why = radius > 0 ? "the object's scale is zero" : "radius is not positive";
+        return false;
+    }
+    return true;
+}
+
+void BoxCollider2D::Describe(Fields& f) {
+    Collider::Describe(f);
+    f("size", size);
+}
+
+bool BoxCollider2D::BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const {
+    out.circle = false;
+    vec2 h = size * 0.5f;
+    const vec2 corners[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+    out.count = 4;
+    for (int i = 0; i < 4; ++i) out.points[i] = frame.Apply(offset + corners[i]);
+    return ValidPolygon(out, why);
+}
+
+void PolygonCollider2D::Describe(Fields& f) {
+    Collider::Describe(f);
+    f("points", points);
+}
+
+bool PolygonCollider2D::BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const {
+    out.circle = false;
+    if (points.size() > static_cast<size_t>(ShapeSpec::kMaxPoints)) {
+        why = "a polygon has at most 8 points";
+        return false;
+    }
+    out.count = static_cast<int>(points.size());
+    for (int i = 0; i < out.count; ++i) out.points[i] = frame.Apply(offset + points[static_cast<size_t>(i)]);
+    return ValidPolygon(out, why);
+}
+
+}  // namespace gw

@@ -1,0 +1,72 @@
+#include "engine/physics/Rigidbody2D.h"
+
+#include <box2d/box2d.h>
+
+#include "engine/app/Engine.h"
+#include "engine/data/Fields.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace gw {
+
+Rigidbody2D::~Rigidbody2D() {
+    if (world_) world_->RemoveBody(*this);
+}
+
+void Rigidbody2D::Describe(Fields& f) {
+    f("bodyType", bodyType);
+    f("mass", mass);
+    f("drag", drag);
+    f("angularDrag", angularDrag);
+    f("gravityScale", gravityScale);
+    f("constraints", constraints);
+}
+
+void Rigidbody2D::OnEnable() { Engine::Get().physics().AddBody(*this); }
+
+void Rigidbody2D::OnDisable() {
+    if (world_) world_->DisableBody(*this);
+}
+
+void Rigidbody2D::OnRemove() {
+    if (world_) world_->RemoveBody(*this);
+}
+
+vec2 Rigidbody2D::velocity() const {
+    if (!body_) return pendingVelocity_;
+    b2Vec2 v = body_->GetLinearVelocity();
+    return {v.x, v.y};
+}
+
+void Rigidbody2D::SetVelocity(vec2 v) {
+    if (body_) body_->SetLinearVelocity(b2Vec2(v.x, v.y));
+    else pendingVelocity_ = v;
+}
+
+float Rigidbody2D::angularVelocity() const {
+    return (body_ ? body_->GetAngularVelocity() : pendingAngularVelocity_) * kRad2Deg;
+}
+
+void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+    float w = degreesPerSecond * kDeg2Rad;
+    if (body_) body_->SetAngularVelocity(w);
+    else pendingAngularVelocity_ = w;
+}
+
+vec2 Rigidbody2D::position() const {
+    if (!body_) {
+        vec3 p = transform().position();
+        return {p.x, p.y};
+    }
+    b2Vec2 p = body_->GetPosition();
+    return {p.x, p.y};
+}
+
+float Rigidbody2D::rotation() const { return body_ ? body_->GetAngle() * kRad2Deg : transform().eulerAngles().z; }
+
+void Rigidbody2D::AddForce(vec2 f) { force_ += f; }
+
+void Rigidbody2D::MovePosition(vec2 p) { movePosition_ = p; }
+
+void Rigidbody2D::MoveRotation(float degrees) { moveRotation_ = degrees * kDeg2Rad; }
+
+}  // namespace gw

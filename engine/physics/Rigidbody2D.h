@@ -1,0 +1,98 @@
+#pragma once
+// A 2D rigid body. Its b2Body lives as long as the component: deactivating the object disables
+// the body and reactivating it puts it back at the object's current pose (pooled bullets).
+//
+// Fields may be changed at any time; the body picks them up before the next step. Before every
+// step a transform moved by code teleports the body; after it the body writes its position back
+// (keeping z) and its rotation unless rotation is frozen.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+class b2Body;
+
+namespace gw {
+
+class Collider;
+class PhysicsWorld;
+
+class Rigidbody2D : public Component {
+public:
+    enum class BodyType : int { Dynamic = 0, Kinematic = 1, Static = 2 };
+    enum Constraints : int {
+        None = 0,
+        FreezePositionX = 1,
+        FreezePositionY = 2,
+        FreezeRotation = 4,
+        FreezePosition = 3,
+        FreezeAll = 7,
+    };
+
+    ~Rigidbody2D() override;
+
+    BodyType bodyType = BodyType::Dynamic;
+    float mass = 1;          // the body's mass exactly, whatever its shapes
+    float drag = 0;          // linear damping
+    float angularDrag = 0.05f;
+    float gravityScale = 1;  // of the world gravity (0, -9.81)
+    int constraints = None;  // Constraints bits
+
+    vec2 velocity() const;
+    void SetVelocity(vec2 v);
+    float angularVelocity() const;  // degrees per second, counter-clockwise
+    void SetAngularVelocity(float degreesPerSecond);
+    // Body position and rotation (degrees) as simulated.
+    vec2 position() const;
+    float rotation() const;
+
+    // Continuous force through the centre of mass, applied during the next step.
+    void AddForce(vec2 force);
+    // Moves to the position during the next step; the last request before a step wins. A
+    // kinematic body travels there (sweeping through what lies between), others are placed there.
+    void MovePosition(vec2 position);
+    void MoveRotation(float degrees);
+
+    bool isKinematic() const { return bodyType == BodyType::Kinematic; }
+    // The underlying body (null before the component is first enabled).
+    b2Body* body() const { return body_; }
+
+    void Describe(Fields& f) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnRemove() override;
+
+private:
+    friend class PhysicsWorld;
+    PhysicsWorld* world_ = nullptr;
+    b2Body* body_ = nullptr;
+    int liveIndex_ = -1;
+    int allIndex_ = -1;
+    std::vector<Collider*> colliders_;  // colliders whose shapes are on this body
+    // Values last given to the body.
+    BodyType appliedType_ = BodyType::Dynamic;
+    float appliedMass_ = -1;
+    float appliedDrag_ = -1, appliedAngularDrag_ = -1, appliedGravity_ = -1;
+    int appliedConstraints_ = -1;
+    bool massDirty_ = true;
+    // Transform sync: pose last written to / read from the transform.
+    uint64_t chainSig_ = ~0ull;
+    const void* parentSeen_ = nullptr;
+    vec2 syncedPos_{0, 0};
+    float syncedAngle_ = 0;
+    // Requests for the next step.
+    vec2 force_{0, 0};
+    std::optional<vec2> movePosition_;
+    std::optional<float> moveRotation_;  // radians
+    // Kept while a kinematic move drives the velocity for one step.
+    std::optional<vec2> savedVelocity_;
+    std::optional<float> savedAngularVelocity_;
+    vec2 expectedPos_{0, 0};  // frozen axes hold these coordinates
+    // Before the body exists.
+    vec2 pendingVelocity_{0, 0};
+    float pendingAngularVelocity_ = 0;
+};
+
+}  // namespace gw
