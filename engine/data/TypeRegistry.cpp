@@ -47,10 +47,20 @@ const BoundMethod* TypeInfo::FindMethod(std::string_view name) const {
 }
 
 const TypeInfo& TypeRegistry::Add(std::string name, std::type_index id,
-                                  std::function<std::unique_ptr<Component>()> make) {
+                                  std::function<std::unique_ptr<Component>()> make, bool provisional) {
     auto& r = Reg();
-    if (auto it = r.byId.find(id); it != r.byId.end()) return *it->second;
+    if (auto it = r.byId.find(id); it != r.byId.end()) {
+        TypeInfo* t = it->second;
+        if (t->provisional_ && !provisional && t->name_ != name) {
+            r.byName.erase(t->name_);
+            t->name_ = name;
+            r.byName.emplace(name, t);
+        }
+        if (!provisional) t->provisional_ = false;
+        return *t;
+    }
     auto info = std::make_unique<TypeInfo>(name, id, std::move(make));
+    info->provisional_ = provisional;
     TypeInfo* p = info.get();
     r.types.push_back(std::move(info));
     r.byName.emplace(name, p);

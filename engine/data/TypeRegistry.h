@@ -42,7 +42,9 @@ public:
     const std::vector<BoundMethod>& methods() const;
 
 private:
+    friend class TypeRegistry;
     std::string name_;
+    bool provisional_ = false;
     std::type_index id_;
     std::function<std::unique_ptr<Component>()> create_;
     mutable bool methodsBuilt_ = false;
@@ -58,14 +60,19 @@ public:
     }
     template <class T> static const TypeInfo& Of() {
         if (const TypeInfo* t = Find(typeid(T))) return *t;
-        return Register<T>(Demangle(typeid(T).name()));
+        std::function<std::unique_ptr<Component>()> make;
+        if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_unique<T>(); };
+        return Add(Demangle(typeid(T).name()), typeid(T), std::move(make), /*provisional=*/true);
     }
     static const TypeInfo* Find(std::string_view name);
     static const TypeInfo* Find(std::type_index id);
     static std::vector<std::string> Names();
 
 private:
-    static const TypeInfo& Add(std::string name, std::type_index id, std::function<std::unique_ptr<Component>()> make);
+    // A provisional name (a type first met through AddComponent<T>) gives way to the name the type
+    // is registered under later, so scene files find it whatever the order.
+    static const TypeInfo& Add(std::string name, std::type_index id, std::function<std::unique_ptr<Component>()> make,
+                               bool provisional = false);
     static std::string Demangle(const char* name);
 };
 
