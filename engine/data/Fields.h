@@ -7,6 +7,8 @@
 // copies values. Each field type has a Codec<T> that reads and writes JSON; references read paths
 // through the LoadContext.
 #include <array>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <set>
@@ -138,10 +140,11 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
     static void Read(const Json& j, T& v, LoadContext& ctx) {
         double d = detail::ReadNumber(j, ctx);
         if constexpr (std::is_integral_v<T>) {
-            if (d != static_cast<double>(static_cast<long long>(d))) ctx.Fail("expected a whole number");
-            if (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
-                d > static_cast<double>(std::numeric_limits<T>::max()))
-                ctx.Fail("number out of range");
+            // Range first: converting an out-of-range double to an integer is undefined.
+            // max() + 1 is a power of two, exact as a double, unlike max() for 64-bit types.
+            constexpr double hi = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+            if (!(d >= static_cast<double>(std::numeric_limits<T>::lowest()) && d < hi)) ctx.Fail("number out of range");
+            if (d != std::trunc(d)) ctx.Fail("expected a whole number");
         }
         v = static_cast<T>(d);
     }

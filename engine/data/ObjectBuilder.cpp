@@ -1,5 +1,6 @@
 #include "engine/data/ObjectBuilder.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/data/Template.h"
@@ -111,7 +112,25 @@ void ObjectBuilder::ApplyFields(const std::function<GameObject*(std::string_view
     pending_.clear();
 }
 
+namespace {
+// Templates being built, outermost first: a template that contains itself would never end.
+std::vector<std::string>& BuildStack() {
+    static std::vector<std::string> s;
+    return s;
+}
+}  // namespace
+
 std::unique_ptr<GameObject> BuildTemplateTree(const Json& root, const std::string& file) {
+    auto& stack = BuildStack();
+    if (std::find(stack.begin(), stack.end(), file) != stack.end()) {
+        std::string chain;
+        for (const std::string& f : stack) chain += f + " -> ";
+        throw ContentError(file + ": template includes itself (" + chain + file + ")");
+    }
+    stack.push_back(file);
+    struct Pop {
+        ~Pop() { BuildStack().pop_back(); }
+    } pop;
     ObjectBuilder b(file);
     std::string rootName = root.is_object() && root.contains("name") && root["name"].is_string()
                                ? root["name"].get<std::string>()
