@@ -36,6 +36,13 @@ void AudioSource::OnDisable() {
     voice_ = 0;
 }
 
+void AudioSource::OnFrame() {
+    float v = effectiveVolume();
+    if (v == appliedVolume_) return;
+    appliedVolume_ = v;
+    Engine::Get().audio().SourceVolumeChanged(*this);
+}
+
 float AudioSource::effectiveVolume() const { return mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f); }
 
 void AudioSource::Play() {
@@ -50,6 +57,7 @@ void AudioSource::Play() {
     AudioSystem& audio = Engine::Get().audio();
     audio.Stop(voice_);
     voice_ = audio.Play(*clip, *this, 1.0f, loop || clip->loop(), false);
+    appliedVolume_ = effectiveVolume();
 }
 
 void AudioSource::Stop() {

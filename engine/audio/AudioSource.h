@@ -24,6 +24,7 @@ public:
     void Bind(Methods& m) override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnFrame() override;
 
     void Play();
     void Stop();
@@ -35,6 +36,7 @@ public:
 
 private:
     uint64_t voice_ = 0;
+    float appliedVolume_ = -1;  // what the mixer was last told
 };
 
 }  // namespace gw

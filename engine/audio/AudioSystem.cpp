@@ -60,6 +60,7 @@ AudioSystem::~AudioSystem() {
 }
 
 uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float volumeScale, bool loop, bool oneShot) {
+    Prune();
     Voice v{nextVoice_++, -1, Now() + clip.length(), loop, volumeScale, &source};
     if (playbacks_.size() >= kMaxPlaybacks) playbacks_.erase(playbacks_.begin(), playbacks_.begin() + kMaxPlaybacks / 2);
     playbacks_.push_back({clip.name(), source.gameObject().Path(), GameTime(), loop, source.effectiveVolume() * volumeScale, oneShot});
@@ -133,14 +134,16 @@ void AudioSystem::Pause(bool paused) {
     else Mix_Resume(-1);
 }
 
-void AudioSystem::BeginFrame() {
+void AudioSystem::Prune() {
     double now = Now();
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return Finished(v, now); }),
                   voices_.end());
-    for (const Voice& v : voices_) {
-        if (v.channel < 0) continue;
-        if (AudioSource* s = v.source.Get()) Mix_Volume(v.channel, MixVolume(s->effectiveVolume() * v.volumeScale));
-    }
+}
+
+void AudioSystem::SourceVolumeChanged(const AudioSource& source) {
+    for (const Voice& v : voices_)
+        if (v.channel >= 0 && v.source.Get() == &source && channelOwner_[static_cast<size_t>(v.channel)] == v.id)
+            Mix_Volume(v.channel, MixVolume(source.effectiveVolume() * v.volumeScale));
 }
 
 }  // namespace gw

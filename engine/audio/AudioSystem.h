@@ -53,8 +53,10 @@ public:
     void ClearPlaybacks() { playbacks_.clear(); }
     size_t voiceCount() const { return voices_.size(); }
 
-    // Follows volume and mute changes of playing sources and forgets finished voices.
-    void BeginFrame() override;
+    // A source's volume or mute changed: its playing voices follow.
+    void SourceVolumeChanged(const AudioSource& source);
+    // Forgets finished voices (also done on every Play, so the list stays as long as what plays).
+    void BeginFrame() override { Prune(); }
     void SceneUnloading(Scene&) override { StopAll(); }
 
 private:
@@ -67,6 +69,7 @@ private:
         Ref<AudioSource> source;
     };
     bool Finished(const Voice& v, double now) const;
+    void Prune();
     void Halt(const Voice& v);
 
     bool headless_;

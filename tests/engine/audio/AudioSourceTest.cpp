@@ -77,6 +77,15 @@ TEST_F(AudioSourceTest, OneShotsLayerWithoutTouchingTheSourcesClip) {
     s.Stop();
     EXPECT_EQ(audio().voiceCount(), 2u);
     EXPECT_FALSE(s.isPlaying());
+
+    // Finished one-shots are forgotten: a long game does not pile them up.
+    s.Play();
+    for (int i = 0; i < 100; ++i) {
+        s.PlayOneShot(Second("sounds/test_shot.wav"));
+        Step(5, 0.25);
+    }
+    EXPECT_LE(audio().voiceCount(), 2u) << "the looping clip and at most the last one-shot";
+    EXPECT_TRUE(s.isPlaying());
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakeAndDisablingStopsEverything) {
