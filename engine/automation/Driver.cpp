@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "engine/app/Engine.h"
 #include "engine/app/Log.h"
@@ -53,7 +54,9 @@ std::string Driver::HandleLine(const std::string& line) {
     try {
         cmd = json::parse(line);
     } catch (const json::parse_error& e) {
-        return json{{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}}.dump();
+        // The message quotes the bad input, which need not be valid UTF-8.
+        return json{{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}}.dump(
+            -1, ' ', false, json::error_handler_t::replace);
     }
     answer = Handle(cmd);
     return answer.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -223,24 +226,34 @@ json Driver::Set(const json& c) {
         GameObject& o = Target(c);
         LoadContext ctx = DriverContext(engine_, "");
         ctx.objectPath = o.Path();
+        // Read every value before applying any, so a bad one changes nothing.
+        struct Change {
+            std::string key;
+            vec3 v{};
+            bool b = false;
+        };
+        std::vector<Change> changes;
         for (auto it = values.begin(); it != values.end(); ++it) {
-            const std::string& k = it.key();
-            ctx.field = k;
-            if (k == "position" || k == "localPosition" || k == "localScale" || k == "rotation") {
-                vec3 v;
-                Codec<vec3>::Read(*it, v, ctx);
-                if (k == "position") o.transform().SetPosition(v);
-                else if (k == "localPosition") o.transform().SetLocalPosition(v);
-                else if (k == "localScale") o.transform().SetLocalScale(v);
-                else o.transform().SetEulerAngles(v);
-            } else if (k == "active") {
-                bool b;
-                Codec<bool>::Read(*it, b, ctx);
-                o.SetActive(b);
-            } else {
-                throw DriverError("cannot set \"" + k + "\" of an object (position, localPosition, localScale, rotation, active)");
-            }
+            Change ch{it.key()};
+            ctx.field = ch.key;
+            if (ch.key == "position" || ch.key == "localPosition" || ch.key == "localScale" || ch.key == "rotation")
+                Codec<vec3>::Read(*it, ch.v, ctx);
+            else if (ch.key == "active")
+                Codec<bool>::Read(*it, ch.b, ctx);
+            else
+                throw DriverError("cannot set \"" + ch.key +
+                                  "\" of an object (position, localPosition, localScale, rotation, active)");
+            changes.push_back(ch);
         }
+        for (const Change& ch : changes) {
+            if (ch.key == "position") o.transform().SetPosition(ch.v);
+            else if (ch.key == "localPosition") o.transform().SetLocalPosition(ch.v);
+            else if (ch.key == "localScale") o.transform().SetLocalScale(ch.v);
+            else if (ch.key == "rotation") o.transform().SetEulerAngles(ch.v);
+        }
+        // Activation last: its hooks see the new placement.
+        for (const Change& ch : changes)
+            if (ch.key == "active") o.SetActive(ch.b);
         return {{"ok", true}};
     }
     Component& comp = TargetComponent(c);
@@ -259,9 +272,25 @@ json Driver::Set(const json& c) {
             if (std::find(names.names.begin(), names.names.end(), it.key()) == names.names.end())
                 throw DriverError(comp.TypeName() + " has no field \"" + it.key() + "\"");
     }
-    FieldReader r(fieldValues, ctx);
-    comp.Describe(r);
-    r.Finish();
+    // A bad value half way through must not leave the earlier ones changed: keep the current
+    // values and put them back on failure.
+    SaveContext sc;
+    FieldWriter before(sc);
+    comp.Describe(before);
+    try {
+        FieldReader r(fieldValues, ctx);
+        comp.Describe(r);
+        r.Finish();
+    } catch (...) {
+        LoadContext restore = DriverContext(engine_, comp.TypeName());
+        FieldReader back(before.result, restore, true);
+        try {
+            comp.Describe(back);
+        } catch (const std::exception& e) {
+            Log::Warning("driver: {}: could not restore a field after a failed set: {}", comp.DebugName(), e.what());
+        }
+        throw;
+    }
     if (auto en = values.find("enabled"); en != values.end()) comp.SetEnabled(en->get<bool>());
     return {{"ok", true}};
 }
