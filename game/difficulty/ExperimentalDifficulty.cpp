@@ -12,6 +12,9 @@
 #include "engine/ui/Text.h"
 #include "engine/scene/Scene.h"
 #include "game/course/ExperimentalPathing.h"
+#include "game/enemies/EnemySpawner.h"
+#include "game/enemies/GhostController.h"
+#include "game/gems/GemSpawner.h"
 #include "game/player/AnimController.h"
 #include "game/progress/GameData.h"
 #include "game/progress/Labels.h"
@@ -125,16 +128,16 @@ void ExperimentalDifficulty::StartGame() {
     Contained(*this, "ghost", [&] {
         gw::GameObject* ghost = scene.FindWithTag("Ghost");
         if (!ghost) throw gw::EngineError("no object tagged \"Ghost\"");
-        ComponentByName(*ghost, "GhostController").StartSequence("ExitScreenSequence");
+        GhostController* controller = ghost->GetComponent<GhostController>();
+        if (!controller) throw gw::EngineError(ghost->Path() + " has no GhostController");
+        controller->StartSequence(controller->ExitScreenSequence());
     });
     StartSequence(LevelTimer());
     Contained(*this, "enemy spawner", [&] {
-        gw::Component& spawner = ComponentByName(*enemySpawner, "EnemySpawner");
-        WriteField(spawner, "spawnEnemies", true);
-        gw::InvokeMethod(spawner, "ObeliskCountCheck");
+        enemySpawner->StartEnemies();  // spawnEnemies on, then the obelisk count check
     });
     Contained(*this, "gem spawner", [&] {
-        ComponentByName(*gemSpawner, "GemSpawner").StartSequence("GemSpawning");
+        gemSpawner->StartSequence(gemSpawner->GemSpawning());
     });
 }
 
@@ -163,7 +166,7 @@ void ExperimentalDifficulty::PlayerDeath() {
     StopAllSequences();
     pathController->pathSpeed = 0;
     curBulletCount = 0;
-    Contained(*this, "enemy spawner", [&] { WriteField(ComponentByName(*enemySpawner, "EnemySpawner"), "spawnEnemies", false); });
+    Contained(*this, "enemy spawner", [&] { enemySpawner->spawnEnemies = false; });
     gw::Scene& scene = gw::Engine::Get().scene();
     for (gw::GameObject* enemy : scene.FindAllWithTag("Enemy")) scene.Destroy(enemy);
 }

@@ -12,6 +12,8 @@ class AudioSource;
 }
 class ExperimentalPathing;
 class GameData;
+class GemSpawner;
+class EnemySpawner;
 
 class ExperimentalDifficulty : public gw::Component {
 public:
@@ -22,9 +24,8 @@ public:
     int32_t bossFrequency = 5;
     float startTime = 0;
     gw::Ref<ExperimentalPathing> pathController;
-    // Objects carrying the GemSpawner / EnemySpawner components, reached by type name.
-    gw::Ref<gw::GameObject> gemSpawner;
-    gw::Ref<gw::GameObject> enemySpawner;
+    gw::Ref<GemSpawner> gemSpawner;
+    gw::Ref<EnemySpawner> enemySpawner;
     gw::Ref<GameData> gameData;
     gw::Ref<gw::AudioSource> audioSource;  // the level-up sound; own object's source
 

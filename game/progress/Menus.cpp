@@ -11,6 +11,7 @@
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
+#include "game/player/DragPlayer.h"
 #include "game/progress/Labels.h"
 
 // ---- ProgressButtons ---------------------------------------------------------------------
@@ -104,4 +105,24 @@ void GemCounterUpdate::Describe(gw::Fields& f) { f("gameData", gameData); }
 
 void GemCounterUpdate::OnEnable() {
     SetLabel(GetComponent<gw::Text>(), std::to_string(gameData->totalGemsCollected));
+}
+
+// ---- RunStateSwitch ----------------------------------------------------------------------
+
+void RunStateSwitch::Describe(gw::Fields& f) {
+    f("player", player);
+    f("hideWhenRunning", hideWhenRunning);
+    f("showWhenRunning", showWhenRunning);
+}
+
+void RunStateSwitch::OnFrame() {
+    DragPlayer* drag = player ? player->GetComponent<DragPlayer>() : nullptr;
+    bool running = drag && drag->started;
+    if (running == running_) return;
+    running_ = running;
+    if (!running) return;  // a revived character waits on the death menu's world, not the main menu
+    for (auto& o : hideWhenRunning)
+        if (o) o->SetActive(false);
+    for (auto& o : showWhenRunning)
+        if (o) o->SetActive(true);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Small menu components: level buttons, the unlock-all button, panel show/hide, the death
 // screen's statistics and the total-gems counter.
+#include <vector>
+
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
@@ -80,4 +82,19 @@ public:
 
     void Describe(gw::Fields& f) override;
     void OnEnable() override;
+};
+
+// Swaps the menu for the HUD each time a run starts (the character's `started` turns true), so the
+// menu never sits over a running course.
+class RunStateSwitch : public gw::Component {
+public:
+    gw::Ref<gw::GameObject> player;
+    std::vector<gw::Ref<gw::GameObject>> hideWhenRunning;
+    std::vector<gw::Ref<gw::GameObject>> showWhenRunning;
+
+    void Describe(gw::Fields& f) override;
+    void OnFrame() override;
+
+private:
+    bool running_ = false;
 };
