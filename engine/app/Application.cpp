@@ -9,6 +9,7 @@
 #include "engine/app/Log.h"
 #include "engine/automation/Driver.h"
 #include "engine/data/ContentError.h"
+#include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 
@@ -43,6 +44,12 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
                 last = now;
             }
             engine.Frame(delta);
+            if (!headless && engine.input().paused()) {
+                // In the background no frames run, and the time away counts for nothing.
+                auto pausedAt = std::chrono::steady_clock::now();
+                engine.input().WaitWhilePaused();
+                last += std::chrono::steady_clock::now() - pausedAt;
+            }
         }
         if (!opt.screenshot.empty()) {
             std::string e;

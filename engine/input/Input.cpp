@@ -1,12 +1,176 @@
 #include "engine/input/Input.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Log.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UiPointer.h"
+
 namespace gw {
 
-Input::Input() = default;
+namespace {
+
+struct KeyName {
+    SDL_Keycode code;
+    const char* name;
+};
+
+// Non-letter, non-digit keys the game can ask for.
+constexpr std::array<KeyName, 9> kNamedKeys{{
+    {SDLK_UP, "UpArrow"},
+    {SDLK_DOWN, "DownArrow"},
+    {SDLK_LEFT, "LeftArrow"},
+    {SDLK_RIGHT, "RightArrow"},
+    {SDLK_SPACE, "Space"},
+    {SDLK_ESCAPE, "Escape"},
+    {SDLK_RETURN, "Return"},
+    {SDLK_TAB, "Tab"},
+    {SDLK_BACKSPACE, "Backspace"},
+}};
+
+std::string KeyNameFor(SDL_Keycode code) {
+    if (code >= SDLK_a && code <= SDLK_z) return std::string(1, static_cast<char>('A' + (code - SDLK_a)));
+    if (code >= SDLK_0 && code <= SDLK_9) return std::string(1, static_cast<char>('0' + (code - SDLK_0)));
+    if (code == SDLK_KP_ENTER) return "Return";
+    for (const KeyName& k : kNamedKeys)
+        if (k.code == code) return k.name;
+    return {};
+}
+
+// SDL finger ids are unique per touch device only.
+uint64_t TouchSource(SDL_TouchID device, SDL_FingerID finger) {
+    uint64_t h = static_cast<uint64_t>(device) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(finger);
+    return h | (1ull << 63);  // never collides with the mouse or the driver
+}
+
+std::string RequireKey(std::string_view name) {
+    std::string k = Input::NormaliseKey(name);
+    if (k.empty()) throw EngineError("unknown key name \"" + std::string(name) + "\"");
+    return k;
+}
+
+}  // namespace
+
+vec2 WindowMapping::ToLogical(float wx, float wy) const {
+    int x = static_cast<int>(wx), y = static_cast<int>(wy);
+    if (toLogical) return toLogical(x, y);
+    return {wx * kLogicalWidth / static_cast<float>(std::max(width, 1)),
+            kLogicalHeight - wy * kLogicalHeight / static_cast<float>(std::max(height, 1))};
+}
+
+Input::Input() : ui_(std::make_unique<UiPointer>()) {}
 Input::~Input() = default;
-void Input::ScriptTouch(TouchPhase, float, float) {}
-void Input::ScriptKey(const std::string&) {}
-void Input::ScriptAxis(const std::string&, float) {}
+
+Input& Input::Current() { return Engine::Get().input(); }
+
+// ---- game code -------------------------------------------------------------------------------
+
+int Input::touchCount() { return static_cast<int>(Current().touches_.size()); }
+
+const Touch& Input::GetTouch(int i) {
+    const auto& t = Current().touches_;
+    if (i < 0 || static_cast<size_t>(i) >= t.size())
+        throw EngineError("touch index " + std::to_string(i) + " out of range (" + std::to_string(t.size()) +
+                          " touches)");
+    return t[static_cast<size_t>(i)];
+}
+
+const std::vector<Touch>& Input::touches() { return Current().touches_; }
+
+const Touch* Input::Finger0() const {
+    for (const Touch& t : touches_)
+        if (t.fingerId == 0) return &t;
+    return nullptr;
+}
+
+bool Input::GetMouseButton(int button) {
+    const Touch* t = button == 0 ? Current().Finger0() : nullptr;
+    return t && t->phase != TouchPhase::Ended && t->phase != TouchPhase::Canceled;
+}
+
+bool Input::GetMouseButtonDown(int button) {
+    const Touch* t = button == 0 ? Current().Finger0() : nullptr;
+    return t && t->phase == TouchPhase::Began;
+}
+
+bool Input::GetMouseButtonUp(int button) {
+    const Touch* t = button == 0 ? Current().Finger0() : nullptr;
+    return t && (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled);
+}
+
+vec2 Input::mousePosition() { return Current().mousePosition_; }
+
+bool Input::GetKeyDown(std::string_view keyName) {
+    std::string k = RequireKey(keyName);
+    return Current().keysDown_.count(k) > 0;
+}
+
+bool Input::GetKey(std::string_view keyName) {
+    std::string k = RequireKey(keyName);
+    const Input& in = Current();
+    return in.keysHeld_.count(k) > 0 || in.scriptHeld_.count(k) > 0;
+}
+
+float Input::GetAxis(std::string_view axis) {
+    const Input& in = Current();
+    auto held = [&](const char* k) { return in.keysHeld_.count(k) > 0 || in.scriptHeld_.count(k) > 0; };
+    float v;
+    if (axis == "Horizontal")
+        v = static_cast<float>((held("D") || held("RightArrow")) - (held("A") || held("LeftArrow"))) +
+            in.scriptHorizontal_;
+    else if (axis == "Vertical")
+        v = static_cast<float>((held("W") || held("UpArrow")) - (held("S") || held("DownArrow"))) +
+            in.scriptVertical_;
+    else
+        throw EngineError("unknown input axis \"" + std::string(axis) + "\"");
+    return std::clamp(v, -1.0f, 1.0f);
+}
+
+bool Input::IsKnownKey(std::string_view name) { return !NormaliseKey(name).empty(); }
+
+std::string Input::NormaliseKey(std::string_view name) {
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+    for (const KeyName& k : kNamedKeys)
+        if (name == k.name) return k.name;
+    return {};
+}
+
+// ---- scripted input ------------------------------------------------------------------------------
+
+void Input::ScriptTouch(TouchPhase phase, float x, float y) {
+    PointerEvent e;
+    e.source = kScriptSource;
+    e.position = {x, y};
+    switch (phase) {
+        case TouchPhase::Began: e.kind = PointerEvent::Kind::Down; break;
+        case TouchPhase::Moved: e.kind = PointerEvent::Kind::Move; break;
+        case TouchPhase::Stationary: return;  // a finger that is down and unmoved is stationary anyway
+        case TouchPhase::Ended: e.kind = PointerEvent::Kind::Up; break;
+        case TouchPhase::Canceled: e.kind = PointerEvent::Kind::Cancel; break;
+    }
+    QueuePointer(e);
+}
+
+void Input::ScriptKey(const std::string& key) { queuedScriptKeys_.push_back(RequireKey(key)); }
+
+void Input::ScriptAxis(const std::string& axis, float value) {
+    if (!(value >= -1.0f && value <= 1.0f))
+        throw EngineError("axis value must be in [-1, 1]");
+    if (axis == "Horizontal") scriptHorizontal_ = value;
+    else if (axis == "Vertical") scriptVertical_ = value;
+    else throw EngineError("unknown input axis \"" + axis + "\"");
+}
 
 bool Input::ParsePhase(const std::string& s, TouchPhase& out) {
     if (s == "began") out = TouchPhase::Began;
@@ -16,6 +180,310 @@ bool Input::ParsePhase(const std::string& s, TouchPhase& out) {
     else if (s == "canceled") out = TouchPhase::Canceled;
     else return false;
     return true;
+}
+
+// ---- SDL events --------------------------------------------------------------------------------
+
+InputEvent Input::Translate(const SDL_Event& e, const WindowMapping& map) {
+    InputEvent out;
+    auto pointer = [&](PointerEvent::Kind kind, uint64_t source, vec2 pos) {
+        out.type = InputEvent::Type::Pointer;
+        out.pointer = {kind, source, pos};
+    };
+    switch (e.type) {
+        case SDL_QUIT: out.type = InputEvent::Type::Quit; break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: out.type = InputEvent::Type::Pause; break;
+        case SDL_APP_DIDENTERFOREGROUND: out.type = InputEvent::Type::Resume; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: out.type = InputEvent::Type::Pause; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED: out.type = InputEvent::Type::Resume; break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Mouse events SDL made from a touch: the touch itself already counts.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, kMouseSource,
+                    map.ToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointer(PointerEvent::Kind::Move, kMouseSource,
+                    map.ToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            // Motion with the button up only moves the mouse position.
+            if (!(e.motion.state & SDL_BUTTON_LMASK)) out.type = InputEvent::Type::MouseMotion;
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Touches SDL made from the mouse: the mouse itself already counts.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            PointerEvent::Kind kind = e.type == SDL_FINGERDOWN   ? PointerEvent::Kind::Down
+                                      : e.type == SDL_FINGERUP ? PointerEvent::Kind::Up
+                                                               : PointerEvent::Kind::Move;
+            vec2 pos = map.ToLogical(e.tfinger.x * static_cast<float>(map.width),
+                                     e.tfinger.y * static_cast<float>(map.height));
+            pointer(kind, TouchSource(e.tfinger.touchId, e.tfinger.fingerId), pos);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.type == SDL_KEYDOWN && e.key.repeat) break;
+            std::string name = KeyNameFor(e.key.keysym.sym);
+            if (name.empty()) break;
+            out.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+            out.key = std::move(name);
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+WindowMapping Input::CurrentMapping() const {
+    if (mapping_) return mapping_();
+    WindowMapping m;
+    Renderer& r = Engine::Get().renderer();
+    if (SDL_Window* w = r.window()) SDL_GetWindowSize(w, &m.width, &m.height);
+    m.toLogical = [&r](int x, int y) { return r.WindowToLogical(x, y); };
+    return m;
+}
+
+void Input::HandleSdlEvent(const SDL_Event& e) {
+    InputEvent ev = Translate(e, CurrentMapping());
+    switch (ev.type) {
+        case InputEvent::Type::None: break;
+        case InputEvent::Type::Quit:
+            if (Engine* eng = Engine::TryGet()) eng->Quit();
+            SetPaused(false);
+            break;
+        case InputEvent::Type::Pause: SetPaused(true); break;
+        case InputEvent::Type::Resume: SetPaused(false); break;
+        case InputEvent::Type::MouseMotion:
+            if (!paused_) mousePosition_ = ev.pointer.position;
+            break;
+        case InputEvent::Type::Pointer:
+            // What happens while the app is away (the click that brings it back) is not play.
+            if (!paused_) QueuePointer(ev.pointer);
+            break;
+        case InputEvent::Type::KeyDown:
+            if (!paused_) queuedKeyDowns_.push_back(ev.key);
+            break;
+        case InputEvent::Type::KeyUp: queuedKeyUps_.push_back(ev.key); break;
+    }
+}
+
+// ---- pausing ------------------------------------------------------------------------------------
+
+void Input::SetPaused(bool p) {
+    if (p == paused_) return;
+    paused_ = p;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    bool mixerOpen = Mix_QuerySpec(&freq, &format, &channels) != 0;
+    if (p) {
+        // Fingers down when the app leaves are cancelled, as a phone does.
+        for (const Finger& f : fingers_)
+            if (!f.ended && !f.canceled) queued_.push_back({PointerEvent::Kind::Cancel, f.source, f.position});
+        keysHeld_.clear();
+        if (mixerOpen) {
+            // Remember what the game had paused itself, so coming back resumes only ours.
+            channelsPausedBefore_.clear();
+            int n = Mix_AllocateChannels(-1);
+            for (int c = 0; c < n; ++c)
+                if (Mix_Paused(c)) channelsPausedBefore_.push_back(c);
+            musicPausedBefore_ = Mix_PausedMusic() != 0;
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        }
+        Log::Info("app paused");
+    } else {
+        if (mixerOpen) {
+            int n = Mix_AllocateChannels(-1);
+            for (int c = 0; c < n; ++c)
+                if (std::find(channelsPausedBefore_.begin(), channelsPausedBefore_.end(), c) ==
+                    channelsPausedBefore_.end())
+                    Mix_Resume(c);
+            if (!musicPausedBefore_) Mix_ResumeMusic();
+        }
+        Log::Info("app resumed");
+    }
+}
+
+void Input::WaitWhilePaused() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        SetPaused(false);
+        return;
+    }
+    SDL_Event e;
+    while (paused_) {
+        if (SDL_WaitEventTimeout(&e, 200)) HandleSdlEvent(e);
+        if (Engine* eng = Engine::TryGet(); eng && eng->quitRequested()) SetPaused(false);
+    }
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+
+Input::Finger* Input::FindFinger(uint64_t source) {
+    for (Finger& f : fingers_)
+        if (f.source == source && !f.ended && !f.canceled) return &f;
+    return nullptr;
+}
+
+int Input::FreeFingerId() const {
+    for (int id = 0;; ++id) {
+        bool used = std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+        if (!used) return id;
+    }
+}
+
+void Input::ApplyPointer(const PointerEvent& e) {
+    Finger* f = FindFinger(e.source);
+    switch (e.kind) {
+        case PointerEvent::Kind::Down: {
+            if (f) {  // a second down without an up: treat it as a move
+                if (!f->pendingEnd()) f->position = e.position;
+                break;
+            }
+            int id = FreeFingerId();
+            fingers_.push_back({});
+            f = &fingers_.back();
+            f->source = e.source;
+            f->id = id;
+            f->position = f->previous = e.position;
+            f->began = true;
+            break;
+        }
+        case PointerEvent::Kind::Move:
+            if (f && !f->pendingEnd()) f->position = e.position;
+            break;
+        case PointerEvent::Kind::Up:
+        case PointerEvent::Kind::Cancel: {
+            if (!f || f->pendingEnd()) break;
+            bool cancel = e.kind == PointerEvent::Kind::Cancel;
+            if (!cancel) f->position = e.position;
+            // Down and up within one frame: report the press now and the release next frame, so
+            // the game sees both.
+            if (f->began) (cancel ? f->cancelNextFrame : f->endNextFrame) = true;
+            else (cancel ? f->canceled : f->ended) = true;
+            break;
+        }
+    }
+    if (f && f->id == 0) mousePosition_ = f->position;
+    if (e.source == kMouseSource) mousePosition_ = e.position;
+}
+
+void Input::BeginFrame() {
+    // Window mode reads SDL; headless runs take only scripted input.
+    if (!Engine::Get().options().headless && SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) HandleSdlEvent(e);
+    }
+
+    // Last frame's releases are gone; the rest carry over.
+    std::erase_if(fingers_, [](const Finger& f) { return f.ended || f.canceled; });
+    for (Finger& f : fingers_) {
+        f.previous = f.position;
+        f.began = false;
+        if (f.endNextFrame) f.ended = true;
+        if (f.cancelNextFrame) f.canceled = true;
+        f.endNextFrame = f.cancelNextFrame = false;
+    }
+    std::vector<PointerEvent> events;
+    events.swap(queued_);
+    for (const PointerEvent& e : events) ApplyPointer(e);
+
+    touches_.clear();
+    for (const Finger& f : fingers_) {
+        Touch t;
+        t.fingerId = f.id;
+        t.position = f.position;
+        t.deltaPosition = f.began ? vec2(0.0f) : f.position - f.previous;
+        if (f.began) t.phase = TouchPhase::Began;
+        else if (f.ended) t.phase = TouchPhase::Ended;
+        else if (f.canceled) t.phase = TouchPhase::Canceled;
+        else t.phase = f.position != f.previous ? TouchPhase::Moved : TouchPhase::Stationary;
+        touches_.push_back(t);
+    }
+
+    keysDown_.clear();
+    scriptHeld_.clear();
+    for (std::string& k : queuedKeyDowns_) {
+        keysDown_.insert(k);
+        keysHeld_.insert(std::move(k));
+    }
+    for (std::string& k : queuedScriptKeys_) {
+        keysDown_.insert(k);
+        scriptHeld_.insert(std::move(k));
+    }
+    // A key released in the same frame it was pressed still counts as pressed (and held) this frame.
+    for (const std::string& k : queuedKeyUps_)
+        if (!keysDown_.count(k)) keysHeld_.erase(k);
+    std::vector<std::string> lateUps;
+    for (std::string& k : queuedKeyUps_)
+        if (keysDown_.count(k)) lateUps.push_back(std::move(k));
+    queuedKeyDowns_.clear();
+    queuedScriptKeys_.clear();
+    queuedKeyUps_ = std::move(lateUps);
+}
+
+void Input::SendPointerHook(GameObject& o, void (Component::*hook)(), const char* name) {
+    // Hooks may add or destroy components: walk handles taken first.
+    std::vector<Ref<Component>> targets;
+    for (auto& c : o.components()) targets.emplace_back(c.get());
+    for (Ref<Component>& r : targets) {
+        Component* c = r.Get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        Scene::Guard(*c, name, [c, hook] { (c->*hook)(); });
+    }
+}
+
+void Input::DispatchPointerHooks() {
+    const Touch* f0 = Finger0();
+    if (!f0) {
+        pointerTarget_.Reset();
+        return;
+    }
+    switch (f0->phase) {
+        case TouchPhase::Began: {
+            pointerTarget_.Reset();
+            Camera* cam = Camera::main();
+            if (!cam) return;
+            vec3 world = cam->ScreenToWorld(vec3(f0->position, 0.0f));
+            Collider* hit = Engine::Get().physics().OverlapPoint(vec2(world));
+            if (!hit) return;
+            pointerTarget_ = &hit->gameObject();
+            SendPointerHook(*pointerTarget_, &Component::OnPointerDown, "OnPointerDown");
+            break;
+        }
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            if (GameObject* o = pointerTarget_.Get(); o && !o->IsDestroyed())
+                SendPointerHook(*o, &Component::OnPointerHeld, "OnPointerHeld");
+            break;
+        case TouchPhase::Ended:
+        case TouchPhase::Canceled:
+            // The release goes to the object the press began on, wherever the finger is now.
+            if (GameObject* o = pointerTarget_.Get()) SendPointerHook(*o, &Component::OnPointerUp, "OnPointerUp");
+            pointerTarget_.Reset();
+            break;
+    }
+}
+
+void Input::AfterPhysics() {
+    DispatchPointerHooks();
+    ui_->Update(Engine::Get().scene(), Finger0());
+}
+
+void Input::SceneUnloading(Scene&) {
+    pointerTarget_.Reset();
+    ui_->Reset();
 }
 
 }  // namespace gw

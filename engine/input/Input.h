@@ -1,23 +1,162 @@
 #pragma once
 // Touches, pointer hooks, keys and axes; fed by SDL events or by the driver's scripted input.
+//
+// Every source (SDL touch, the mouse's left button, the driver) becomes the same pointer events,
+// and BeginFrame turns the events queued since the last frame into this frame's touch list. The
+// first finger down is finger 0 whatever its source, so a mouse acts as a finger as on a phone,
+// and finger 0 is also "mouse button 0".
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/app/EngineSystem.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Object.h"
+
+union SDL_Event;
 
 namespace gw {
 
+class Component;
+class GameObject;
+class UiPointer;
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    vec2 position{0.0f};       // logical px, origin bottom-left, y up
+    vec2 deltaPosition{0.0f};  // since the last frame; zero in the frame it began
+    TouchPhase phase = TouchPhase::Began;
+};
+
+// One raw report from a pointer source, already in logical px.
+struct PointerEvent {
+    enum class Kind { Down, Move, Up, Cancel };
+    Kind kind = Kind::Down;
+    uint64_t source = 0;  // kMouseSource, kScriptSource, or a touch finger
+    vec2 position{0.0f};
+};
+
+// What one SDL event means to the game, given how window pixels map to the logical screen.
+struct InputEvent {
+    enum class Type { None, Pointer, MouseMotion, KeyDown, KeyUp, Quit, Pause, Resume };
+    Type type = Type::None;
+    PointerEvent pointer;
+    std::string key;  // key name for KeyDown / KeyUp
+};
+
+struct WindowMapping {
+    int width = 1080;   // window size in window coordinates (what SDL mouse events use)
+    int height = 1920;
+    // Window coordinates to logical px (letterbox removed). Identity-with-flip when empty.
+    std::function<vec2(int, int)> toLogical;
+    vec2 ToLogical(float wx, float wy) const;
+};
 
 class Input : public EngineSystem {
 public:
+    static constexpr uint64_t kMouseSource = 1;
+    static constexpr uint64_t kScriptSource = 2;
+
     Input();
     ~Input() override;
-    // Scripted input (the driver): finger 0 for the next frame, a key pressed in the next frame,
-    // an axis held at a value.
+
+    // Frame step 1: pump SDL (window mode) and build this frame's touches and keys.
+    void BeginFrame() override;
+    // Frame step 4: pointer hooks on colliders, then UI presses.
+    void AfterPhysics() override;
+    void SceneUnloading(Scene&) override;
+
+    // --- game code: static, reading the running engine's input ------------------------------
+    static int touchCount();
+    // An index outside [0, touchCount) is an EngineError.
+    static const Touch& GetTouch(int i);
+    static const std::vector<Touch>& touches();
+    // Button 0 is finger 0 (the mouse's left button or the first touch); other buttons read false.
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static vec2 mousePosition();
+    // Key names: "W", "A", ..., "0".."9", "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
+    // "Space", "Escape", "Return", "Tab", "Backspace". An unknown name is an EngineError.
+    static bool GetKeyDown(std::string_view keyName);
+    static bool GetKey(std::string_view keyName);
+    // "Horizontal" or "Vertical", in [-1, 1]: arrows and WASD held, plus the scripted value.
+    static float GetAxis(std::string_view axis);
+
+    // --- scripted input (the driver) ---------------------------------------------------------
+    // Finger 0 for the next frame: began puts it down (it stays down until ended / canceled),
+    // moved moves it, stationary leaves it.
     void ScriptTouch(TouchPhase phase, float x, float y);
+    // The key counts as pressed (and held) in the next frame.
     void ScriptKey(const std::string& key);
     void ScriptAxis(const std::string& axis, float value);
     static bool ParsePhase(const std::string& s, TouchPhase& out);
+
+    // --- window and platform -----------------------------------------------------------------
+    // Queues a raw pointer report for the next BeginFrame (what SDL events and the driver feed).
+    void QueuePointer(const PointerEvent& e) { queued_.push_back(e); }
+    // Applies one SDL event: pointer and key reports are queued, quit asks the engine to stop,
+    // focus changes pause and resume.
+    void HandleSdlEvent(const SDL_Event& e);
+    // Pure translation of one SDL event, with SDL's synthetic duplicates (mouse from touch,
+    // touch from mouse) dropped as None.
+    static InputEvent Translate(const SDL_Event& e, const WindowMapping& map);
+    // Overrides how window coordinates map to logical px (tests); by default the renderer's.
+    void SetWindowMapping(std::function<WindowMapping()> provider) { mapping_ = std::move(provider); }
+
+    // The app is in the background: the window loop runs no frames and sound is paused.
+    bool paused() const { return paused_; }
+    void SetPaused(bool p);
+    // Blocks on SDL events until the app comes back (or quit is asked for).
+    void WaitWhilePaused();
+
+    // The object the current press began on (empty when none).
+    GameObject* pointerTarget() const { return pointerTarget_.Get(); }
+
+    static bool IsKnownKey(std::string_view name);
+    static std::string NormaliseKey(std::string_view name);  // "w" -> "W"; unknown -> ""
+
+private:
+    struct Finger {
+        uint64_t source = 0;
+        int id = 0;
+        vec2 position{0.0f};
+        vec2 previous{0.0f};
+        bool began = false, ended = false, canceled = false;
+        bool endNextFrame = false, cancelNextFrame = false;  // released in the frame it began
+        bool pendingEnd() const { return endNextFrame || cancelNextFrame; }
+    };
+    void ApplyPointer(const PointerEvent& e);
+    Finger* FindFinger(uint64_t source);
+    int FreeFingerId() const;
+    const Touch* Finger0() const;
+    static Input& Current();
+    void DispatchPointerHooks();
+    void SendPointerHook(GameObject& o, void (Component::*hook)(), const char* name);
+    WindowMapping CurrentMapping() const;
+
+    std::vector<PointerEvent> queued_;
+    std::vector<Finger> fingers_;
+    std::vector<Touch> touches_;
+    vec2 mousePosition_{0.0f};
+
+    std::vector<std::string> queuedKeyDowns_, queuedKeyUps_, queuedScriptKeys_;
+    std::set<std::string, std::less<>> keysHeld_, keysDown_, scriptHeld_;
+    float scriptHorizontal_ = 0, scriptVertical_ = 0;
+
+    Ref<GameObject> pointerTarget_;
+    std::unique_ptr<UiPointer> ui_;
+    std::function<WindowMapping()> mapping_;
+
+    bool paused_ = false;
+    std::vector<int> channelsPausedBefore_;
+    bool musicPausedBefore_ = false;
 };
 
 }  // namespace gw

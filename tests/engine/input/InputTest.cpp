@@ -1,0 +1,348 @@
+// Touches, keys and axes as game code reads them, fed through the driver's scripted path and
+// through SDL events.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "tests/support/EngineFixture.h"
+
+namespace gw {
+namespace {
+
+class InputTest : public test::EngineFixture {
+protected:
+    Input& in() { return engine.input(); }
+};
+
+// ---- scripted touches ----------------------------------------------------------------------------
+
+struct TouchStep {
+    const char* op;  // scripted phase before the frame, or "" for none
+    float x, y;
+    int count;       // touches in that frame
+    TouchPhase phase;
+    vec2 position;
+    vec2 delta;
+};
+
+TEST_F(InputTest, ScriptedFingerGoesThroughEveryPhase) {
+    const std::vector<TouchStep> steps = {
+        {"began", 100, 200, 1, TouchPhase::Began, {100, 200}, {0, 0}},
+        {"", 0, 0, 1, TouchPhase::Stationary, {100, 200}, {0, 0}},
+        {"stationary", 0, 0, 1, TouchPhase::Stationary, {100, 200}, {0, 0}},
+        {"moved", 130, 180, 1, TouchPhase::Moved, {130, 180}, {30, -20}},
+        {"", 0, 0, 1, TouchPhase::Stationary, {130, 180}, {0, 0}},
+        {"moved", 130, 180, 1, TouchPhase::Stationary, {130, 180}, {0, 0}},  // a move to the same place
+        {"ended", 140, 170, 1, TouchPhase::Ended, {140, 170}, {10, -10}},
+        {"", 0, 0, 0, TouchPhase::Began, {0, 0}, {0, 0}},
+        {"moved", 5, 5, 0, TouchPhase::Began, {0, 0}, {0, 0}},  // no finger down: nothing to move
+        {"began", 7, 8, 1, TouchPhase::Began, {7, 8}, {0, 0}},
+        {"canceled", 0, 0, 1, TouchPhase::Canceled, {7, 8}, {0, 0}},
+        {"", 0, 0, 0, TouchPhase::Began, {0, 0}, {0, 0}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TouchStep& s = steps[i];
+        SCOPED_TRACE(testing::Message() << "frame " << i << " after '" << s.op << "'");
+        if (*s.op) {
+            TouchPhase p;
+            ASSERT_TRUE(Input::ParsePhase(s.op, p));
+            in().ScriptTouch(p, s.x, s.y);
+        }
+        Step();
+        ASSERT_EQ(Input::touchCount(), s.count);
+        if (s.count == 0) continue;
+        const Touch& t = Input::GetTouch(0);
+        EXPECT_EQ(t.fingerId, 0);
+        EXPECT_EQ(t.phase, s.phase);
+        EXPECT_EQ(t.position, s.position);
+        EXPECT_EQ(t.deltaPosition, s.delta);
+    }
+}
+
+TEST_F(InputTest, FingerZeroIsMouseButtonZero) {
+    struct Row {
+        const char* op;
+        bool held, down, up;
+    };
+    const Row rows[] = {{"began", true, true, false},
+                        {"", true, false, false},
+                        {"ended", false, false, true},
+                        {"", false, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.op);
+        TouchPhase p;
+        if (*r.op && Input::ParsePhase(r.op, p)) in().ScriptTouch(p, 300, 400);
+        Step();
+        EXPECT_EQ(Input::GetMouseButton(0), r.held);
+        EXPECT_EQ(Input::GetMouseButtonDown(0), r.down);
+        EXPECT_EQ(Input::GetMouseButtonUp(0), r.up);
+        EXPECT_FALSE(Input::GetMouseButton(1));
+    }
+    EXPECT_EQ(Input::mousePosition(), vec2(300, 400));
+}
+
+TEST_F(InputTest, PressAndReleaseWithinOneFrameStillShowsBoth) {
+    in().ScriptTouch(TouchPhase::Began, 10, 10);
+    in().ScriptTouch(TouchPhase::Ended, 10, 10);
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+TEST_F(InputTest, TouchIndexOutsideTheListIsAnEngineError) {
+    EXPECT_THROW(Input::GetTouch(0), EngineError);
+    in().ScriptTouch(TouchPhase::Began, 1, 1);
+    Step();
+    EXPECT_NO_THROW(Input::GetTouch(0));
+    EXPECT_THROW(Input::GetTouch(1), EngineError);
+    EXPECT_THROW(Input::GetTouch(-1), EngineError);
+}
+
+// ---- keys and axes -------------------------------------------------------------------------------
+
+SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+TEST_F(InputTest, AxesFollowHeldKeys) {
+    struct Row {
+        std::vector<SDL_Keycode> held;
+        float horizontal, vertical;
+    };
+    const std::vector<Row> rows = {
+        {{}, 0, 0},
+        {{SDLK_d}, 1, 0},
+        {{SDLK_RIGHT}, 1, 0},
+        {{SDLK_a}, -1, 0},
+        {{SDLK_LEFT, SDLK_RIGHT}, 0, 0},
+        {{SDLK_d, SDLK_RIGHT}, 1, 0},  // two keys one way still read 1
+        {{SDLK_w}, 0, 1},
+        {{SDLK_UP, SDLK_a}, -1, 1},
+        {{SDLK_s}, 0, -1},
+        {{SDLK_DOWN, SDLK_d}, 1, -1},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        for (SDL_Keycode k : rows[i].held) in().HandleSdlEvent(KeyEvent(SDL_KEYDOWN, k));
+        Step();
+        Step();  // held, not just pressed this frame
+        EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), rows[i].horizontal);
+        EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), rows[i].vertical);
+        for (SDL_Keycode k : rows[i].held) in().HandleSdlEvent(KeyEvent(SDL_KEYUP, k));
+        Step();
+        EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0);
+        EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0);
+    }
+}
+
+TEST_F(InputTest, ScriptedAxisAddsToKeysWithinRange) {
+    in().ScriptAxis("Horizontal", 0.25f);
+    Step();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.25f);
+    in().HandleSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_RIGHT));
+    Step();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 1.0f);  // clamped
+    in().ScriptAxis("Horizontal", 0);
+    in().ScriptAxis("Vertical", -0.5f);
+    Step();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 1.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -0.5f);
+    EXPECT_THROW(in().ScriptAxis("Sideways", 0), EngineError);
+    EXPECT_THROW(in().ScriptAxis("Vertical", 2), EngineError);
+    EXPECT_THROW(Input::GetAxis("Sideways"), EngineError);
+}
+
+TEST_F(InputTest, KeyDownLastsOneFrameAndIgnoresRepeats) {
+    in().HandleSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_SPACE));
+    Step();
+    EXPECT_TRUE(Input::GetKeyDown("Space"));
+    EXPECT_TRUE(Input::GetKey("Space"));
+    in().HandleSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_SPACE, /*repeat*/ true));
+    Step();
+    EXPECT_FALSE(Input::GetKeyDown("Space"));
+    EXPECT_TRUE(Input::GetKey("Space"));
+    // Pressed and released between two frames: still seen as pressed once.
+    in().HandleSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_w));
+    in().HandleSdlEvent(KeyEvent(SDL_KEYUP, SDLK_w));
+    Step();
+    EXPECT_TRUE(Input::GetKeyDown("W"));
+    EXPECT_TRUE(Input::GetKeyDown("w"));
+    Step();
+    EXPECT_FALSE(Input::GetKeyDown("W"));
+    EXPECT_FALSE(Input::GetKey("W"));
+}
+
+TEST_F(InputTest, ScriptedKeyIsPressedForTheNextFrameOnly) {
+    in().ScriptKey("UpArrow");
+    EXPECT_FALSE(Input::GetKeyDown("UpArrow"));
+    Step();
+    EXPECT_TRUE(Input::GetKeyDown("UpArrow"));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    Step();
+    EXPECT_FALSE(Input::GetKeyDown("UpArrow"));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_THROW(in().ScriptKey("Hyperspace"), EngineError);
+    EXPECT_THROW(Input::GetKeyDown("Hyperspace"), EngineError);
+}
+
+// ---- SDL events ----------------------------------------------------------------------------------
+
+SDL_Event MouseButton(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event Finger(Uint32 type, float x, float y, SDL_TouchID device = 7, SDL_FingerID finger = 3) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+// A 1200 x 1200 window: the 9:16 screen is 675 px wide, centred, 262 px bars either side.
+WindowMapping SquareWindow() {
+    WindowMapping m;
+    m.width = m.height = 1200;
+    Letterbox box = Letterbox::Fit(1200, 1200);
+    m.toLogical = [box](int x, int y) { return box.ToLogical(static_cast<float>(x), static_cast<float>(y)); };
+    return m;
+}
+
+TEST(InputTranslate, SyntheticDuplicatesAreDropped) {
+    WindowMapping map = SquareWindow();
+    struct Row {
+        const char* what;
+        SDL_Event event;
+        InputEvent::Type type;
+    };
+    const std::vector<Row> rows = {
+        {"mouse press", MouseButton(SDL_MOUSEBUTTONDOWN, 600, 600), InputEvent::Type::Pointer},
+        {"mouse press made from a touch", MouseButton(SDL_MOUSEBUTTONDOWN, 600, 600, SDL_TOUCH_MOUSEID),
+         InputEvent::Type::None},
+        {"mouse release made from a touch", MouseButton(SDL_MOUSEBUTTONUP, 600, 600, SDL_TOUCH_MOUSEID),
+         InputEvent::Type::None},
+        {"touch", Finger(SDL_FINGERDOWN, 0.5f, 0.5f), InputEvent::Type::Pointer},
+        {"touch made from the mouse", Finger(SDL_FINGERDOWN, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
+         InputEvent::Type::None},
+        {"touch motion made from the mouse", Finger(SDL_FINGERMOTION, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
+         InputEvent::Type::None},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(Input::Translate(r.event, map).type, r.type);
+    }
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.which = SDL_TOUCH_MOUSEID;
+    motion.motion.state = SDL_BUTTON_LMASK;
+    EXPECT_EQ(Input::Translate(motion, map).type, InputEvent::Type::None);
+}
+
+TEST(InputTranslate, PositionsAreLogicalThroughTheLetterbox) {
+    WindowMapping map = SquareWindow();
+    InputEvent centre = Input::Translate(Finger(SDL_FINGERDOWN, 0.5f, 0.5f), map);
+    EXPECT_NEAR(centre.pointer.position.x, 540, 2);
+    EXPECT_NEAR(centre.pointer.position.y, 960, 2);
+    // The top-left corner of the picture (x = 262.5 px in the window) is logical (0, 1920).
+    InputEvent corner = Input::Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 263, 0), map);
+    EXPECT_EQ(corner.pointer.source, Input::kMouseSource);
+    EXPECT_NEAR(corner.pointer.position.x, 0, 2);
+    EXPECT_NEAR(corner.pointer.position.y, 1920, 2);
+    InputEvent bottom = Input::Translate(Finger(SDL_FINGERDOWN, 0.5f, 1.0f), map);
+    EXPECT_NEAR(bottom.pointer.position.y, 0, 2);
+}
+
+TEST_F(InputTest, TouchAndItsMouseEchoArriveAsOnePress) {
+    in().SetWindowMapping(SquareWindow);
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.5f, 0.5f));
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 600, 600, SDL_TOUCH_MOUSEID));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    in().HandleSdlEvent(Finger(SDL_FINGERMOTION, 0.6f, 0.5f));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+    in().HandleSdlEvent(Finger(SDL_FINGERUP, 0.6f, 0.5f));
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONUP, 720, 600, SDL_TOUCH_MOUSEID));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+TEST_F(InputTest, MouseActsAsFingerZeroAndASecondFingerGetsTheNextId) {
+    in().SetWindowMapping(SquareWindow);
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 600, 600));
+    Step();
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.5f, 0.25f));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    EXPECT_EQ(Input::GetTouch(1).fingerId, 1);
+    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Began);
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONUP, 600, 600));
+    Step();
+    Step();
+    // The mouse is up; a new press takes the free id 0 again.
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 600, 600));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
+    EXPECT_EQ(Input::GetTouch(1).fingerId, 0);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+}
+
+TEST_F(InputTest, LosingFocusPausesCancelsFingersAndIgnoresInputUntilBack) {
+    in().SetWindowMapping(SquareWindow);
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 600, 600));
+    Step();
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    in().HandleSdlEvent(focus);
+    EXPECT_TRUE(in().paused());
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONUP, 600, 600));    // while away: not play
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 100, 100));  // the click that brings it back
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    in().HandleSdlEvent(focus);
+    EXPECT_FALSE(in().paused());
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+    Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+TEST_F(InputTest, QuitEventAsksTheEngineToStop) {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    EXPECT_FALSE(engine.quitRequested());
+    in().HandleSdlEvent(q);
+    EXPECT_TRUE(engine.quitRequested());
+}
+
+}  // namespace
+}  // namespace gw
