@@ -6,6 +6,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/EngineComponents.h"
 #include "game/GameComponents.h"
+#include "game/patterns/PatternCheck.h"
 
 int main(int argc, char** argv) {
     gw::AppOptions o;
@@ -18,9 +19,13 @@ int main(int argc, char** argv) {
     app.add_option("--frames", o.frames, "stop after this many frames");
     app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame");
     app.add_flag("--drive", o.drive, "read driver commands (JSON lines) on standard input");
+    std::vector<std::string> checkPatterns;
+    auto* checkOption = app.add_option("--check-patterns", checkPatterns, "check pattern templates (default: all) and exit")
+                            ->expected(0, -1);
     CLI11_PARSE(app, argc, argv);
 
     gw::RegisterEngineComponents();
     RegisterGameComponents();
+    if (checkOption->count() > 0) return RunPatternCheck(checkPatterns, std::cout);
     return gw::Application::Run(o, std::cin, std::cout, std::cerr);
 }

@@ -8,6 +8,8 @@
 
 #include "engine/app/Engine.h"
 #include "engine/data/Methods.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/time/Clock.h"
@@ -63,6 +65,7 @@ void Bullet::Bind(gw::Methods& m) {
 void Bullet::OnCreate() {
     go = &gameObject();
     tform = &transform();
+    rb = GetComponent<gw::Rigidbody2D>();
     if (BulletManager* pool = BulletManager::instance.Get()) gameObject().SetParent(&pool->gameObject(), true);
 }
 
@@ -80,9 +83,13 @@ gw::vec2 Bullet::DesiredVelocity() const {
 void Bullet::OnPhysicsStep() {
     if (!inFlight_) return;
     gw::vec2 desired = DesiredVelocity();
-    // No body (tests, tools): move by the desired velocity, as a body of mass = one step would.
-    gw::vec3 p = tform->position();
-    tform->SetPosition(p + gw::vec3(desired * kStep, 0.0f));
+    if (gw::Rigidbody2D* body = rb.Get()) {
+        // Each step closes (step / mass) of the gap to the desired velocity.
+        body->AddForce(desired - body->velocity());
+    } else {
+        // No body (tests, tools): move as a body of mass = one step would.
+        tform->SetPosition(tform->position() + gw::vec3(desired * kStep, 0.0f));
+    }
     lifetime += kStep;
     if (InView()) {
         wasVisible = true;
@@ -128,7 +135,9 @@ bool Bullet::InView() {
     return gw::Camera::TestPlanesAABB(g_view.planes, r->bounds());
 }
 
-void Bullet::OnCollision(const gw::Collision&) {}
+void Bullet::OnCollision(const gw::Collision& c) {
+    if (c.collider) HitPlayer(c.gameObject());
+}
 
 void Bullet::HitPlayer(gw::GameObject& other) {
     if (!other.CompareTag("Player")) return;
