@@ -518,9 +518,11 @@ void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
     if (rb.movePosition_) {
         vec2 target = *rb.movePosition_;
         rb.movePosition_.reset();
-        if (kinematic && dt > 0) {
+        vec2 delta = target - V2(b->GetPosition());
+        // Box2D caps a step's travel; a longer move is a jump, not a sweep.
+        if (kinematic && dt > 0 && glm::length(delta) < 0.95f * b2_maxTranslation) {
             rb.savedVelocity_ = V2(b->GetLinearVelocity());
-            b->SetLinearVelocity(B2((target - V2(b->GetPosition())) / dt));
+            b->SetLinearVelocity(B2(delta / dt));
             moving = true;
         } else {
             b->SetTransform(B2(target), b->GetAngle());
@@ -532,9 +534,10 @@ void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
     if (rb.moveRotation_) {
         float target = *rb.moveRotation_;
         rb.moveRotation_.reset();
-        if (kinematic && dt > 0) {
+        float delta = WrapPi(target - b->GetAngle());
+        if (kinematic && dt > 0 && std::fabs(delta) < 0.95f * b2_maxRotation) {
             rb.savedAngularVelocity_ = b->GetAngularVelocity();
-            b->SetAngularVelocity(WrapPi(target - b->GetAngle()) / dt);
+            b->SetAngularVelocity(delta / dt);
         } else {
             b->SetTransform(b->GetPosition(), b->GetAngle() + WrapPi(target - b->GetAngle()));
         }
@@ -554,7 +557,6 @@ void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
 
 void PhysicsWorld::WriteBack(Rigidbody2D& rb) {
     b2Body* b = rb.body_;
-    if (b->GetType() == b2_staticBody) return;
     if (rb.savedVelocity_) {
         b->SetLinearVelocity(B2(*rb.savedVelocity_));
         rb.savedVelocity_.reset();
