@@ -8,6 +8,7 @@
 #include "engine/data/Methods.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Image.h"
 
 namespace gw {
 
@@ -75,6 +76,8 @@ void Animator::CheckNames() {
     for (size_t i = 0; i < states.size(); ++i) {
         if (!seen.insert(states[i].name).second)
             Log::Error("{}: states[{}].name: state \"{}\" is listed twice", DebugName(), i, states[i].name);
+        if (states[i].speed < 0)
+            Log::Error("{}: states[{}].speed: {} is negative; the state will not move", DebugName(), i, states[i].speed);
         if (!states[i].next.empty() && FindState(states[i].next) < 0)
             Log::Error("{}: states[{}].next: no state \"{}\"", DebugName(), i, states[i].next);
     }
@@ -217,6 +220,12 @@ void Animator::FireEvent(const AnimationEvent& e, const AnimationClip& clip) {
     Log::Error("{}: animation event at {}s of {}: no component here binds {}", DebugName(), e.time, clip.name, e.method);
 }
 
+void Animator::WarnOnce(const AnimationClip& clip, size_t track, const std::string& message) {
+    // Once per clip track: the pose is written every frame.
+    if (warned_.insert(clip.name + "#" + std::to_string(track)).second)
+        Log::Warning("{}: {}: tracks[{}]: {}", DebugName(), clip.name, track, message);
+}
+
 void Animator::Apply(float t) {
     const AnimatorState* state = Current();
     if (!state || !state->clip) return;
@@ -229,8 +238,7 @@ void Animator::Apply(float t) {
             target = track.path.empty() ? &gameObject() : gameObject().Find(track.path);
             targets_[i] = target;
             if (!target) {
-                if (warned_.insert(clip.name + "#" + std::to_string(i)).second)
-                    Log::Warning("{}: {}: tracks[{}].path: no object \"{}\" below this one", DebugName(), clip.name, i, track.path);
+                WarnOnce(clip, i, fmt::format("path: no object \"{}\" below this one", track.path));
                 continue;
             }
         }
@@ -246,13 +254,19 @@ void Animator::Apply(float t) {
         case AnimProperty::Color: {
             Color* color = nullptr;
             if (auto* sr = target->GetComponent<SpriteRenderer>()) color = &sr->color;
-            if (!color) break;
+            else if (auto* image = target->GetComponent<Image>()) color = &image->color;
+            if (!color) {
+                WarnOnce(clip, i, fmt::format("{} has no SpriteRenderer or Image to tint", target->Path()));
+                break;
+            }
             vec4 v = write(vec4(color->r, color->g, color->b, color->a));
             *color = Color(v.r, v.g, v.b, v.a);
             break;
         }
         case AnimProperty::Sprite:
             if (auto* sr = target->GetComponent<SpriteRenderer>()) sr->sprite = track.SampleSprite(t);
+            else if (auto* image = target->GetComponent<Image>()) image->sprite = track.SampleSprite(t);
+            else WarnOnce(clip, i, fmt::format("{} has no SpriteRenderer or Image to show a sprite", target->Path()));
             break;
         case AnimProperty::Active: target->SetActive(track.SampleActive(t)); break;
         }

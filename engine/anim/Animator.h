@@ -106,6 +106,7 @@ private:
     void Apply(float t);
     void CheckNames();
     void FireEvent(const AnimationEvent& e, const AnimationClip& clip);
+    void WarnOnce(const AnimationClip& clip, size_t track, const std::string& message);
 
     int current_ = -1;
     float time_ = 0;

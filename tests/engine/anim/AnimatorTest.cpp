@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
+#include "engine/app/EngineComponents.h"
+#include "engine/data/SceneFile.h"
 #include "engine/data/Content.h"
 #include "engine/data/Methods.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Image.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {
@@ -227,6 +233,28 @@ TEST_F(AnimatorTest, KeysApplyToChildren) {
     EXPECT_TRUE(near(skin.transform().localPosition(), {9, 9, 0}));
 }
 
+TEST_F(AnimatorTest, TintAndSpriteFallBackToTheUiImage) {
+    GameObject& icon = scene().CreateObject("Icon", &hero);
+    Image& image = icon.AddComponent<Image>();
+    scene().CreateObject("Bare", &hero);
+    AddAnimator({{"Blink", Clip(R"({"length": 1, "tracks": [
+        {"path": "Icon", "property": "tint.a", "keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0}]},
+        {"path": "Icon", "property": "sprite", "keys": [{"time": 0, "value": "sprites/gems/gem.svg"}]},
+        {"path": "Bare", "property": "color", "keys": [{"time": 0, "value": "#ff0000"}]},
+        {"path": "Gone", "property": "localPosition.x", "keys": [{"time": 0, "value": 1}]}]})"), 1, ""}});
+    Step(4, 0.125);
+    EXPECT_FLOAT_EQ(image.color.a, 0.5f);
+    EXPECT_FLOAT_EQ(image.color.r, 1.0f);
+    EXPECT_EQ(image.sprite.path(), "sprites/gems/gem.svg");
+    // Each track without a target says so once, however many frames it is written.
+    std::vector<std::string> warnings;
+    for (const LogLine& l : Log::All())
+        if (l.level == LogLevel::Warning) warnings.push_back(l.text);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("tracks[2]: Hero/Bare has no SpriteRenderer or Image"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("tracks[3]: path: no object \"Gone\""), std::string::npos) << warnings[1];
+}
+
 TEST_F(AnimatorTest, FaultInAnEventIsOneErrorLineAndTheRestGoesOn) {
     AddAnimator({{"Idle", Clip(R"({"length": 1, "events": [
         {"time": 0.125, "method": "Fail"}, {"time": 0.125, "method": "Hit"}, {"time": 0.25, "method": "Nobody"}]})"), 1, ""}});
@@ -308,13 +336,66 @@ TEST(AnimationContent, EveryShippedClipLoads) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(Content::Root()) / "animations";
     int n = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (entry.path().extension() != ".json") continue;
-        std::string path = "animations/" + entry.path().filename().string();
+        std::string path = "animations/" + fs::relative(entry.path(), dir).string();
         EXPECT_NO_THROW(AnimationClip::Load(path)) << path;
         ++n;
     }
     EXPECT_GT(n, 0);
+}
+
+}  // namespace
+}  // namespace gw
+
+namespace gw {
+namespace {
+
+// A scene file as content authors write it, with a shipped clip.
+class AnimatorSceneFile : public test::EngineFixture {
+protected:
+    AnimatorSceneFile() {
+        RegisterEngineComponents();
+        file = (std::filesystem::temp_directory_path() / ("gw_anim_scene_" + std::to_string(::getpid()) + ".json")).string();
+    }
+    ~AnimatorSceneFile() override { std::filesystem::remove(file); }
+    void Write(const std::string& text) { std::ofstream(file) << text; }
+    std::string file;
+};
+
+TEST_F(AnimatorSceneFile, LoadsAndPlaysAShippedClip) {
+    Write(R"({"objects": [{"name": "Gem", "components": [
+        {"type": "Animator", "states": [{"name": "Pulse", "clip": "animations/gem_pulse.json"}], "defaultState": "Pulse"}],
+        "children": [{"name": "Sparkle", "components": [{"type": "SpriteRenderer", "sprite": "sprites/gems/sparkle.svg"}]}]}]})");
+    SceneFile::LoadInto(scene(), file);
+    GameObject* gem = scene().Find("Gem");
+    ASSERT_NE(gem, nullptr);
+    GameObject* sparkle = gem->Find("Sparkle");
+    Step(1, 0.1);
+    EXPECT_FALSE(sparkle->activeSelf());
+    Step(5, 0.1);  // 0.6 s: the top of the pulse, the sparkle on
+    EXPECT_NEAR(gem->transform().localScale().x, 1.12f, 1e-3f);
+    EXPECT_TRUE(sparkle->activeSelf());
+    EXPECT_TRUE(gem->GetComponent<Animator>()->IsInState("Pulse"));
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(AnimatorSceneFile, BadClipNamesTheSceneObjectFieldAndClip) {
+    std::filesystem::path clip = std::filesystem::temp_directory_path() / ("gw_bad_clip_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(clip) << R"({"tracks": [{"property": "colr", "keys": [{"time": 0, "value": 1}]}]})";
+    Write(R"({"objects": [{"name": "Gem", "components": [{"type": "Animator", "states": [{"name": "A", "clip": ")" +
+          clip.string() + R"("}]}]}]})");
+    try {
+        SceneFile::LoadInto(scene(), file);
+        ADD_FAILURE() << "loaded";
+    } catch (const ContentError& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("object 'Gem'"), std::string::npos) << m;
+        EXPECT_NE(m.find("states[0].clip"), std::string::npos) << m;
+        EXPECT_NE(m.find(clip.string() + ": tracks[0].property: unknown property \"colr\""), std::string::npos) << m;
+    }
+    EXPECT_EQ(scene().Find("Gem"), nullptr);
+    std::filesystem::remove(clip);
 }
 
 }  // namespace
