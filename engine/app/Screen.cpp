@@ -7,12 +7,15 @@ namespace gw {
 namespace {
 int g_width = 0, g_height = 0;  // as told by the renderer
 
+// The game opens one window; if the renderer has not told us its size, find it through SDL.
 SDL_Window* CurrentWindow() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
-    return SDL_GL_GetCurrentWindow();
+    if (SDL_Window* w = SDL_GL_GetCurrentWindow()) return w;
+    if (SDL_Window* w = SDL_GetKeyboardFocus()) return w;
+    return SDL_GetWindowFromID(1);
 }
 
-// The renderer's figure first; else ask SDL about a current GL window.
+// The renderer's figure first; else ask SDL.
 bool WindowSize(int& w, int& h) {
     if (g_width > 0 && g_height > 0) {
         w = g_width;
