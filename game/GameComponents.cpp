@@ -5,6 +5,8 @@
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
+#include "game/player/DragPlayer.h"
+#include "game/player/InWaterDeath.h"
 #include "game/progress/AudioController.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
@@ -35,6 +37,8 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<ExperimentalPathing>("ExperimentalPathing");
     gw::TypeRegistry::Register<AnimController>("AnimController");
     gw::TypeRegistry::Register<BulletClear>("BulletClear");
+    gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
+    gw::TypeRegistry::Register<InWaterDeath>("InWaterDeath");
     gw::TypeRegistry::Register<GemBoatController>("GemBoatController");
     gw::TypeRegistry::Register<EnemySpawner>("EnemySpawner");
     gw::TypeRegistry::Register<EnemyController>("EnemyController");

@@ -11,6 +11,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/EngineError.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Text.h"
 #include "game/player/AnimController.h"
 #include "game/progress/CurrentRunMetrics.h"
 
@@ -79,7 +80,7 @@ void ExperimentalPathing::Describe(Fields& f) {
     f("Intermission", Intermission);
     f("intermissionStarted", intermissionStarted);
     f("intermissionInfo", intermissionInfo);
-    // intermissionTimer: described once the UI text type lands
+    f("intermissionTimer", intermissionTimer);
     f("GemCollectors", GemCollectors);
     f("curGemCollector", curGemCollector);
     f("metrics", metrics);

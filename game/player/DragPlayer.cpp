@@ -1,0 +1,261 @@
+#include "game/player/DragPlayer.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/app/Engine.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/data/Fields.h"
+#include "engine/data/Methods.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/EngineError.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Image.h"
+#include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/player/AnimController.h"
+#include "game/player/BulletClear.h"
+#include "game/progress/AudioController.h"
+#include "game/progress/GameData.h"
+
+using namespace gw;
+
+namespace {
+
+Camera& MainCamera() {
+    Camera* cam = Camera::main();
+    if (!cam) throw EngineError("no main camera");
+    return *cam;
+}
+
+vec3 ScreenPointToWorld(vec2 screen) { return MainCamera().ScreenToWorld(vec3(screen, 0.0f)); }
+
+}  // namespace
+
+void DragPlayer::Describe(Fields& f) {
+    f("started", started);
+    f("rb", rb);
+    f("gemDistance", gemDistance);
+    f("difficultyController", difficultyController);
+    f("gameData", gameData);
+    f("gemsCollected", gemsCollected);
+    f("timeSlow", timeSlow);
+    f("iFrames", iFrames);
+    f("invincible", invincible);
+    f("spriteRenderer", spriteRenderer);
+    f("audioSource", audioSource);
+    f("bulletClear", bulletClear);
+    f("playerSprite", playerSprite);
+    f("deathSound", deathSound);
+    f("BGMusic", BGMusic);
+    f("dead", dead);
+    f("livesText", livesText);
+    f("deathScreen", deathScreen);
+    f("deathText", deathText);
+    f("extraLives", extraLives);
+    f("abilityDuration", abilityDuration);
+    f("slowMotion", slowMotion);
+    f("storedAbilities", storedAbilities);
+    f("abilitySprites", abilitySprites);
+    f("storedAbilityImages", storedAbilityImages);
+    f("startingSize", startingSize);
+    f("screenPoint", screenPoint);
+    f("offset", offset);
+    f("deltaX", deltaX);
+    f("deltaY", deltaY);
+}
+
+void DragPlayer::Bind(Methods& m) {
+    m("KillPlayer", &DragPlayer::KillPlayer);
+    m("AfterDeathResume", &DragPlayer::AfterDeathResume);
+    m("ResetPlayerPosition", &DragPlayer::ResetPlayerPosition);
+    m("PostDamageInvincibility", &DragPlayer::PostDamageInvincibility);
+    m("ShowDeathMenu", &DragPlayer::ShowDeathMenu);
+}
+
+void DragPlayer::OnStart() {
+    // The screen is portrait by construction (1080 x 1920 logical px).
+    rb = GetComponent<Rigidbody2D>();
+    spriteRenderer = GetComponent<SpriteRenderer>();
+    audioSource = GetComponent<AudioSource>();
+    GameObject& self = gameObject();
+    if (self.childCount() > 1) bulletClear = self.child(1).GetComponent<BulletClear>();
+    if (bulletClear) bulletClear->SetEnabled(false);
+    startingSize = transform().localScale();
+}
+
+void DragPlayer::StartRun() {
+    if (difficultyController) difficultyController->StartGame();
+    if (audioSource) audioSource->clip = BGMusic;
+    PlayMusic();
+    started = true;
+}
+
+void DragPlayer::PlayMusic() {
+    GameObject* manager = Engine::Get().scene().FindWithTag("AudioManager");
+    AudioController* audio = manager ? manager->GetComponent<AudioController>() : nullptr;
+    if (audio && audio->muteMusic) return;
+    if (audioSource) audioSource->Play();
+}
+
+void DragPlayer::SetTouchPosition() {
+    if (Input::touchCount() < 1) return;
+    vec3 f = ScreenPointToWorld(Input::GetTouch(0).position);
+    vec3 p = transform().position();
+    deltaX = f.x - p.x;
+    deltaY = f.y - p.y;
+}
+
+void DragPlayer::MoveTo(vec2 target) {
+    if (rb) {
+        rb->MovePosition(target);
+    } else {
+        float z = transform().position().z;
+        transform().SetPosition(vec3(target, z));
+    }
+}
+
+void DragPlayer::OnFrame() {
+    if (Input::touchCount() > 0) {
+        const Touch& touch = Input::GetTouch(0);
+        vec3 f = ScreenPointToWorld(touch.position);
+        switch (touch.phase) {
+            case TouchPhase::Began:
+                if (!started) StartRun();
+                SetTouchPosition();
+                Time::SetTimeScale(slowMotion ? timeSlow : 1.0f);
+                break;
+            case TouchPhase::Moved:
+                if (dead) return;
+                MoveTo(vec2(f.x - deltaX, f.y - deltaY));
+                TrailFollow();
+                break;
+            case TouchPhase::Ended:
+                if (started && !dead) Time::SetTimeScale(timeSlow);
+                break;
+            case TouchPhase::Stationary:
+            case TouchPhase::Canceled: break;
+        }
+    }
+    if (dead && Time::timeScale() < 1.0f) Time::SetTimeScale(1.0f);
+    GameObject& self = gameObject();
+    SpriteRenderer* skin = self.childCount() > 0 ? self.child(0).GetComponent<SpriteRenderer>() : nullptr;
+    if (!skin) throw EngineError("the character's child 0 has no SpriteRenderer");
+    if (!VisibleFromCamera(*skin, MainCamera())) KillPlayer("Off Screen");
+}
+
+void DragPlayer::OnPointerDown() {
+    if (!started && Engine::Get().scene().name() == "Main") StartRun();
+    vec3 p = ScreenPointToWorld(Input::mousePosition());
+    offset = transform().position() - p;
+    Time::SetTimeScale(slowMotion ? timeSlow : 1.0f);
+}
+
+void DragPlayer::OnPointerHeld() {
+    if (dead) return;
+    vec3 p = ScreenPointToWorld(Input::mousePosition()) + offset;
+    MoveTo(vec2(p.x, p.y));
+    TrailFollow();
+}
+
+void DragPlayer::TrailFollow() {
+    Transform* leader = &transform();
+    for (auto& ref : gemsCollected) {
+        GameObject* gem = ref.Get();
+        if (!gem) continue;  // destroyed elsewhere; the next gem follows the last one that exists
+        Transform& g = gem->transform();
+        vec3 gp = g.position(), lp = leader->position();
+        vec3 away = gp - lp;
+        float len = glm::length(away);
+        vec3 u = len > 0.0f ? away / len : vec3(0.0f);
+        if (len > 0.0f) {
+            // Forward stays +Z; up points at the leader.
+            vec3 toLeader = -u;
+            g.SetRotation(RotationZ(std::atan2(-toLeader.x, toLeader.y) * kRad2Deg));
+        }
+        g.SetPosition(lp + gemDistance * u);
+        leader = &g;
+    }
+}
+
+bool DragPlayer::VisibleFromCamera(const SpriteRenderer& renderer, const Camera& camera) {
+    std::array<Plane, 6> planes;
+    camera.CalculateFrustumPlanes(planes);
+    return Camera::TestPlanesAABB(planes, renderer.bounds());
+}
+
+void DragPlayer::KillPlayer(std::string deathType) {
+    if (dead || invincible) return;
+    if (gemsCollected.empty()) {
+        if (extraLives < 1) {
+            Die(deathType);
+            return;
+        }
+        UpdateLives(-1);
+    }
+    if (bulletClear) bulletClear->SetEnabled(true);
+    StartSequence(PostDamageInvincibility());
+    while (!gemsCollected.empty()) {
+        Ref<GameObject> gem = gemsCollected.front();
+        gemsCollected.erase(gemsCollected.begin());
+        if (GameObject* g = gem.Get()) Engine::Get().scene().Destroy(g);
+    }
+    if (deathType == "Off Screen") ResetPlayerPosition();
+}
+
+void DragPlayer::Die(const std::string& deathType) {
+    dead = true;
+    StopAllSequences();
+    if (auto* anim = gameObject().GetComponentInChildren<AnimController>(true)) anim->Death();
+    if (audioSource) {
+        audioSource->clip = deathSound;
+        audioSource->Play();
+    }
+    if (started && difficultyController) difficultyController->PlayerDeath();
+    if (rb) rb->constraints = Rigidbody2D::FreezeAll;
+    StartSequence(ShowDeathMenu(deathType));
+}
+
+void DragPlayer::UpdateLives(int32_t amount) {
+    extraLives += amount;
+    if (livesText) livesText->text = std::to_string(extraLives);
+}
+
+Sequence DragPlayer::PostDamageInvincibility() {
+    invincible = true;
+    co_await GameSeconds(iFrames);
+    invincible = false;
+}
+
+Sequence DragPlayer::ShowDeathMenu(std::string s) {
+    co_await RealSeconds(1);
+    if (deathScreen) deathScreen->SetActive(true);
+    if (!deathText) co_return;
+    if (s == "Off Screen")
+        deathText->text = kOffScreenMessage;
+    else if (s == "Bullet")
+        deathText->text = kShotMessage;
+}
+
+void DragPlayer::ResetPlayerPosition() {
+    int w = static_cast<int>(kLogicalWidth), h = static_cast<int>(kLogicalHeight);
+    vec3 world = ScreenPointToWorld(vec2(static_cast<float>(w / 2), static_cast<float>(h / 2)));
+    vec3 p = transform().position();
+    transform().SetPosition(vec3(world.x, world.y, p.z));
+    // A move requested earlier this frame would otherwise carry the body back at the next step.
+    if (rb) rb->MovePosition(vec2(world.x, world.y));
+    SetTouchPosition();
+}
+
+void DragPlayer::AfterDeathResume() {
+    dead = false;
+    started = false;
+    if (rb) rb->constraints = Rigidbody2D::FreezeRotation;
+    transform().SetLocalScale(startingSize);
+    if (playerSprite) playerSprite->color = Color::White();
+    slowMotion = false;
+    ResetPlayerPosition();
+}

@@ -1,0 +1,340 @@
+// The course: building, scrolling, recycling and turns, driven by real frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/app/EngineComponents.h"
+#include "engine/data/Template.h"
+#include "engine/math/Random.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/GameComponents.h"
+#include "game/course/ExperimentalPathing.h"
+#include "game/progress/CurrentRunMetrics.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace gw;
+using Dir = ExperimentalPathing::Directions;
+
+namespace {
+
+// A tile template whose first child (named `label`, so a test can tell templates apart) holds
+// an 8 x 8 tile map of empty cells: full-size bounds, no sprites to load.
+TemplateRef TileTemplate(const std::string& label) {
+    Json rows = Json::array();
+    for (int r = 0; r < 8; ++r) rows.push_back(Json(std::vector<std::string>(8, "")));
+    Json root = {{"name", "Tile"},
+                 {"children", Json::array({{{"name", label},
+                                            {"components", Json::array({{{"type", "TilemapRenderer"},
+                                                                         {"cellSize", {3.84, 3.84}},
+                                                                         {"rows", rows}}})}}})}};
+    return TemplateRef(Template::FromJson(root, "test/" + label), "test/" + label);
+}
+
+bool IsVertical(Dir d) { return d == Dir::Up || d == Dir::Down; }
+
+class CourseTest : public test::EngineFixture {
+protected:
+    CourseTest() {
+        RegisterEngineComponents();
+        RegisterGameComponents();
+        GameObject& cam = scene().CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.transform().SetPosition({0, 0, -10});
+        cam.AddComponent<Camera>();
+    }
+
+    // The course object, built (activated) with the test templates.
+    ExperimentalPathing& MakeCourse(float speed, int count = 6, bool withMetrics = false) {
+        GameObject& o = scene().CreateObject("PathController");
+        o.SetActive(false);
+        auto& p = o.AddComponent<ExperimentalPathing>();
+        p.primaryPaths = {TileTemplate("V"), TileTemplate("H")};
+        p.secondaryPaths = {TileTemplate("C0"), TileTemplate("C1"), TileTemplate("C2"), TileTemplate("C3")};
+        p.pathSpeed = speed;
+        p.pathCount = count;
+        if (withMetrics) {
+            auto& m = scene().CreateObject("GameController").AddComponent<CurrentRunMetrics>();
+            p.metrics = &m;
+            metrics = &m;
+        }
+        o.SetActive(true);
+        return p;
+    }
+
+    static std::vector<GameObject*> Tiles(const ExperimentalPathing& p) {
+        std::vector<GameObject*> out;
+        for (auto& r : p.pathObjects) out.push_back(r.Get());
+        return out;
+    }
+    static std::string Label(GameObject* tile) { return tile->child(0).name(); }
+
+    // Tiles in the scene, counting only those not about to be destroyed.
+    int LiveTiles() {
+        int n = 0;
+        for (auto& r : scene().roots())
+            if (r->childCount() > 0 && r->child(0).GetComponent<TilemapRenderer>() && !r->IsDestroyed()) ++n;
+        return n;
+    }
+
+    CurrentRunMetrics* metrics = nullptr;
+};
+
+TEST_F(CourseTest, BuildsAColumnUpFromTheOrigin) {
+    auto& p = MakeCourse(0);
+    ASSERT_EQ(p.pathObjects.size(), 6u);
+    const float expected[] = {0, 30.72f, 61.44f, 92.16f, 122.88f, 153.6f};
+    for (size_t i = 0; i < 6; ++i) {
+        GameObject* t = p.pathObjects[i].Get();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->name(), "Vert");
+        EXPECT_EQ(Label(t), "V");
+        EXPECT_NEAR(t->transform().position().y, expected[i], 1e-3f);
+        EXPECT_EQ(t->transform().position().x, 0.0f);
+        ASSERT_TRUE(p.curPaths.count(t));
+        EXPECT_FALSE(p.curPaths.at(t));
+    }
+    EXPECT_EQ(p.mainPath, p.primaryPaths[0]);
+    EXPECT_EQ(p.curDirection, Dir::Up);
+}
+
+TEST_F(CourseTest, TileCountIsHeldToThreeToEight) {
+    struct Case {
+        int asked, built;
+    };
+    for (Case c : {Case{1, 3}, Case{3, 3}, Case{8, 8}, Case{20, 8}}) {
+        engine.ResetScene();
+        GameObject& cam = scene().CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.transform().SetPosition({0, 0, -10});
+        cam.AddComponent<Camera>();
+        auto& p = MakeCourse(0, c.asked);
+        EXPECT_EQ(p.pathObjects.size(), static_cast<size_t>(c.built)) << "asked " << c.asked;
+    }
+}
+
+TEST_F(CourseTest, SpeedZeroMovesNothingAndCountsNoDistance) {
+    auto& p = MakeCourse(0, 6, true);
+    Step(120);
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(p.pathObjects[i]->transform().position().y, 30.72f * i, 1e-4f);
+    EXPECT_EQ(metrics->distanceRan, 0.0f);
+    EXPECT_EQ(LiveTiles(), 6);
+}
+
+TEST_F(CourseTest, MovementAndDistanceFollowTheTimeScale) {
+    struct Case {
+        float timeScale;
+        bool mainMenu;
+    };
+    for (Case c : {Case{1, false}, Case{0.2f, false}, Case{1, true}}) {
+        engine.ResetScene();
+        GameObject& cam = scene().CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.transform().SetPosition({0, 0, -10});
+        cam.AddComponent<Camera>();
+        auto& p = MakeCourse(6, 6, true);
+        p.mainMenu = c.mainMenu;
+        clock().SetTimeScale(c.timeScale);
+        Step(30, 1.0 / 60.0);  // half a real second
+        float moved = -p.pathObjects[0]->transform().position().y;
+        EXPECT_NEAR(moved, 3.0f * c.timeScale, 1e-3f) << "time scale " << c.timeScale;
+        EXPECT_NEAR(metrics->distanceRan, c.mainMenu ? 0.0f : 3.0f * c.timeScale, 1e-3f);
+        clock().SetTimeScale(1);
+    }
+}
+
+TEST_F(CourseTest, StraightCourseRecyclesTheOldestTileToTheFront) {
+    auto& p = MakeCourse(30);
+    p.prepTurn = false;
+    p.changeChance = 100;  // never turns
+    std::vector<GameObject*> order = Tiles(p);
+    int recycles = 0;
+    for (int f = 0; f < 60 * 40 && recycles < 14; ++f) {
+        Step();
+        std::vector<GameObject*> now = Tiles(p);
+        if (now == order) continue;
+        // One step of the rotation: the old rear tile is now in front.
+        std::vector<GameObject*> rotated(order.begin() + 1, order.end());
+        rotated.push_back(order.front());
+        ASSERT_EQ(now, rotated) << "after " << recycles << " recycles";
+        EXPECT_NEAR(now.back()->transform().position().y, now[4]->transform().position().y + 30.72f, 1e-3f);
+        EXPECT_FALSE(p.curPaths.at(now.back()));
+        order = now;
+        ++recycles;
+    }
+    EXPECT_EQ(recycles, 14);
+    EXPECT_EQ(LiveTiles(), 6);
+}
+
+TEST_F(CourseTest, TileNeverSeenIsNeverRecycled) {
+    auto& p = MakeCourse(40);
+    p.prepTurn = false;
+    p.changeChance = 100;
+    GameObject* hidden = p.pathObjects[2].Get();
+    hidden->transform().SetPosition({1000, 61.44f, 0});  // off to the side, never in view
+    for (int f = 0; f < 60 * 30; ++f) {
+        Step();
+        std::vector<GameObject*> now = Tiles(p);
+        ASSERT_EQ(std::set<GameObject*>(now.begin(), now.end()).size(), 6u) << "a tile was lost or listed twice";
+        ASSERT_NE(std::find(now.begin(), now.end(), hidden), now.end());
+        ASSERT_EQ(hidden->transform().position().x, 1000.0f);
+        ASSERT_FALSE(p.curPaths.at(hidden));
+    }
+    EXPECT_EQ(p.pathObjects[0].Get(), hidden);  // everything else went round it
+    EXPECT_EQ(LiveTiles(), 6);
+}
+
+struct TurnCase {
+    Dir cur;
+    bool odd;
+    int corner;
+    Dir next;
+};
+
+class TurnTable : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(TurnTable, CornerAndNextDirection) {
+    const TurnCase& c = GetParam();
+    for (int r = c.odd ? 1 : 0; r < 100; r += 2) {
+        auto got = ExperimentalPathing::CornerFor(c.cur, r);
+        ASSERT_EQ(got.templateIndex, c.corner) << "r " << r;
+        ASSERT_EQ(got.next, c.next) << "r " << r;
+    }
+    EXPECT_NE(IsVertical(c.cur), IsVertical(c.next)) << "a quarter turn";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDirections, TurnTable,
+                         ::testing::Values(TurnCase{Dir::Up, true, 0, Dir::Right}, TurnCase{Dir::Up, false, 2, Dir::Left},
+                                           TurnCase{Dir::Down, true, 1, Dir::Right}, TurnCase{Dir::Down, false, 3, Dir::Left},
+                                           TurnCase{Dir::Left, true, 0, Dir::Down}, TurnCase{Dir::Left, false, 1, Dir::Up},
+                                           TurnCase{Dir::Right, true, 2, Dir::Down}, TurnCase{Dir::Right, false, 3, Dir::Up}));
+
+// The corner piece must open toward where the course came from and where it goes: the shapes of
+// the four corner templates (0 bottom+right, 1 top+right, 2 bottom+left, 3 top+left).
+TEST(TurnGeometry, CornerJoinsTheIncomingAndOutgoingSides) {
+    struct Opening {
+        bool bottom, top, left, right;
+    };
+    const Opening shapes[4] = {{true, false, false, true}, {false, true, false, true}, {true, false, true, false},
+                               {false, true, true, false}};
+    // Travelling `d` you enter through the side opposite to d and leave through side d.
+    auto has = [](const Opening& o, Dir side) {
+        switch (side) {
+            case Dir::Up: return o.top;
+            case Dir::Down: return o.bottom;
+            case Dir::Left: return o.left;
+            case Dir::Right: return o.right;
+        }
+        return false;
+    };
+    auto opposite = [](Dir d) {
+        switch (d) {
+            case Dir::Up: return Dir::Down;
+            case Dir::Down: return Dir::Up;
+            case Dir::Left: return Dir::Right;
+            case Dir::Right: return Dir::Left;
+        }
+        return d;
+    };
+    for (Dir d : {Dir::Up, Dir::Down, Dir::Left, Dir::Right})
+        for (int r : {0, 1}) {
+            auto c = ExperimentalPathing::CornerFor(d, r);
+            EXPECT_TRUE(has(shapes[c.templateIndex], opposite(d))) << "enter " << int(d) << " r " << r;
+            EXPECT_TRUE(has(shapes[c.templateIndex], c.next)) << "leave " << int(d) << " r " << r;
+        }
+}
+
+// Long runs with turns as often as allowed: the course stays six tiles end to end, every turn is
+// a quarter turn, and the straight template alternates with the orientation.
+TEST_F(CourseTest, LongRunsKeepSixJoinedTilesAndOnlyQuarterTurns) {
+    for (uint64_t seed : {1u, 7u, 12345u}) {
+        engine.ResetScene();
+        GameObject& cam = scene().CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.transform().SetPosition({0, 0, -10});
+        cam.AddComponent<Camera>();
+        Random::Global().Seed(seed);
+        auto& p = MakeCourse(60);
+        p.changeTimer = 0;
+        p.changeChance = -1;  // every roll prepares a turn
+        Dir dir = p.curDirection;
+        int turns = 0;
+        for (int f = 0; f < 60 * 600; ++f) {  // ten minutes at 60 frames a second
+            Step();
+            ASSERT_EQ(p.pathObjects.size(), 6u);
+            ASSERT_EQ(LiveTiles(), 6) << "frame " << f;
+            for (size_t i = 1; i < 6; ++i) {
+                float gap = glm::length(p.pathObjects[i]->transform().position() - p.pathObjects[i - 1]->transform().position());
+                ASSERT_NEAR(gap, 30.72f, 1e-2f) << "tiles " << i - 1 << "," << i << " frame " << f;
+            }
+            if (p.curDirection != dir) {
+                ASSERT_NE(IsVertical(p.curDirection), IsVertical(dir)) << "reversed or went straight at a turn";
+                dir = p.curDirection;
+                ++turns;
+                EXPECT_EQ(p.pathObjects[0]->name(), "Turn");
+                // The straight template matches the new orientation.
+                EXPECT_EQ(p.mainPath, p.primaryPaths[IsVertical(dir) ? 0 : 1]);
+            }
+        }
+        EXPECT_GT(turns, 50) << "seed " << seed;
+    }
+}
+
+TEST_F(CourseTest, TurnRollsFollowTheChanceAndTheCooldown) {
+    struct Case {
+        float chance, timer;
+        bool turns;
+    };
+    for (Case c : {Case{99, 0, false}, Case{150, 0, false}, Case{-1, 0, true}, Case{-1, 1e9f, false}}) {
+        engine.ResetScene();
+        GameObject& cam = scene().CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.transform().SetPosition({0, 0, -10});
+        cam.AddComponent<Camera>();
+        auto& p = MakeCourse(60);
+        p.prepTurn = false;
+        p.changeChance = c.chance;
+        p.changeTimer = c.timer;
+        int corners = 0;  // corners laid: cornerSpawned switching on
+        bool wasSpawned = false;
+        for (int f = 0; f < 60 * 60; ++f) {
+            Step();
+            if (p.cornerSpawned && !wasSpawned) ++corners;
+            wasSpawned = p.cornerSpawned;
+        }
+        if (c.turns)
+            EXPECT_GT(corners, 5) << "chance " << c.chance;
+        else
+            EXPECT_EQ(corners, 0) << "chance " << c.chance << " timer " << c.timer;
+    }
+}
+
+TEST_F(CourseTest, FirstRecycledTileOfARunBecomesACorner) {
+    Random::Global().Seed(3);
+    auto& p = MakeCourse(60);
+    p.changeChance = 100;
+    while (p.pathObjects.back()->name() != "Turn") Step();
+    GameObject* corner = p.pathObjects.back().Get();
+    auto want = ExperimentalPathing::CornerFor(Dir::Up, p.nextDirection == Dir::Right ? 1 : 0);
+    EXPECT_EQ(Label(corner), "C" + std::to_string(want.templateIndex));
+    EXPECT_TRUE(p.cornerSpawned);
+    EXPECT_FALSE(p.prepTurn);
+    EXPECT_EQ(p.mainPath, p.primaryPaths[1]);
+    // The course behind the corner is rebuilt horizontally, and it turns when the corner is last.
+    while (p.curDirection == Dir::Up) Step();
+    EXPECT_EQ(p.curDirection, p.nextDirection);
+    EXPECT_EQ(p.pathObjects[0].Get(), corner);
+    for (size_t i = 1; i < 6; ++i) {
+        EXPECT_EQ(p.pathObjects[i]->name(), "Horizontal");
+        EXPECT_EQ(Label(p.pathObjects[i].Get()), "H");
+    }
+    // Once the corner has gone the cool-down starts and no turn is in progress.
+    while (p.cornerSpawned) Step();
+    EXPECT_NEAR(p.lastDirChange, static_cast<float>(clock().time()), 0.05f);
+}
+
+}  // namespace
