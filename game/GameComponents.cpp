@@ -17,6 +17,7 @@
 #include "game/enemies/EnemyController.h"
 #include "game/enemies/EnemySpawner.h"
 #include "game/enemies/GhostController.h"
+#include "game/enemies/KeepUpright.h"
 #include "game/enemies/ObeliskAnimation.h"
 #include "game/gems/Gem.h"
 #include "game/gems/GemSpawner.h"
@@ -45,6 +46,7 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<ObeliskAnimation>("ObeliskAnimation");
     gw::TypeRegistry::Register<CyclePatterns>("CyclePatterns");
     gw::TypeRegistry::Register<GhostController>("GhostController");
+    gw::TypeRegistry::Register<KeepUpright>("KeepUpright");
     gw::TypeRegistry::Register<GameData>("GameData");
     gw::TypeRegistry::Register<CurrentRunMetrics>("CurrentRunMetrics");
     gw::TypeRegistry::Register<IntroScene>("IntroScene");
@@ -54,6 +56,7 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<DeathMenuShow>("DeathMenuShow");
     gw::TypeRegistry::Register<DeathScreen>("DeathScreen");
     gw::TypeRegistry::Register<GemCounterUpdate>("GemCounterUpdate");
+    gw::TypeRegistry::Register<RunStateSwitch>("RunStateSwitch");
     gw::TypeRegistry::Register<AudioController>("AudioController");
     gw::TypeRegistry::Register<ExperimentalDifficulty>("ExperimentalDifficulty");
     gw::TypeRegistry::Register<BulletManager>("BulletManager");
