@@ -197,9 +197,9 @@ InputEvent Input::Translate(const SDL_Event& e, const WindowMapping& map) {
         case SDL_APP_DIDENTERFOREGROUND: out.type = InputEvent::Type::Resume; break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                // Not HIDDEN: SDL reports it while a window is first being shown.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: out.type = InputEvent::Type::Pause; break;
+                case SDL_WINDOWEVENT_MINIMIZED: out.type = InputEvent::Type::Pause; break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED: out.type = InputEvent::Type::Resume; break;
                 default: break;

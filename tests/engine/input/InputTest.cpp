@@ -346,3 +346,68 @@ TEST_F(InputTest, QuitEventAsksTheEngineToStop) {
 
 }  // namespace
 }  // namespace gw
+
+namespace gw {
+namespace {
+
+// Window mode pumps SDL itself (the dummy video driver gives a real window without a display).
+TEST(InputWindow, MousePressInTheWindowArrivesAsFingerZeroInLogicalPixels) {
+    EngineOptions opt;
+    opt.headless = false;
+    Engine engine(opt);
+    engine.ResetScene();
+    engine.Frame(1.0 / 60);  // the renderer opens its window on the first frame
+    SDL_Window* w = engine.renderer().window();
+    if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    SDL_Event e = MouseButton(SDL_MOUSEBUTTONDOWN, ww / 2, wh / 2);
+    e.button.windowID = SDL_GetWindowID(w);
+    SDL_PushEvent(&e);
+    engine.Frame(1.0 / 60);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_NEAR(Input::GetTouch(0).position.x, 540, 4);
+    EXPECT_NEAR(Input::GetTouch(0).position.y, 960, 4);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    engine.Frame(1.0 / 60);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+}
+
+}  // namespace
+}  // namespace gw
+
+#include <thread>
+
+namespace gw {
+namespace {
+
+TEST(InputWindow, FocusLossPausesUntilFocusReturns) {
+    EngineOptions opt;
+    opt.headless = false;
+    Engine engine(opt);
+    engine.ResetScene();
+    engine.Frame(1.0 / 60);
+    SDL_Window* w = engine.renderer().window();
+    if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(w);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    engine.Frame(1.0 / 60);
+    ASSERT_TRUE(engine.input().paused());
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    std::thread back([e]() mutable {
+        SDL_Delay(50);
+        SDL_PushEvent(&e);
+    });
+    engine.input().WaitWhilePaused();
+    back.join();
+    EXPECT_FALSE(engine.input().paused());
+}
+
+}  // namespace
+}  // namespace gw

@@ -123,3 +123,64 @@ TEST_F(UiDrawTest, LongTextWrapsToTheRectWidth) {
 
 }  // namespace
 }  // namespace gw
+
+#include <SDL_image.h>
+
+#include <filesystem>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+
+namespace gw {
+namespace {
+
+// The renderer draws the UI over the world in its screenshots.
+TEST_F(UiDrawTest, HeadlessScreenshotShowsTheUi) {
+    GameObject& cam = scene().CreateObject("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.transform().SetPosition({0, 0, -10});
+    cam.AddComponent<Camera>();
+    GameObject& bar = Element("Bar", {0, 200});
+    auto& r = *bar.GetComponent<UiRect>();
+    r.anchorMin = {0, 1};
+    r.anchorMax = {1, 1};
+    r.pivot = {0.5f, 1};
+    bar.AddComponent<Image>().color = {0, 1, 0, 1};
+    GameObject& label = Element("Label", {1000, 300});
+    auto& text = label.AddComponent<Text>();
+    text.text = "Gemwake 123";
+    text.fontSize = 120;
+    text.bold = true;
+    text.alignment = TextAlignment::MiddleCenter;
+    text.color = {1, 1, 0, 1};
+    std::string file = (std::filesystem::temp_directory_path() / "gemwake_ui_screenshot.png").string();
+    std::string err;
+    ASSERT_TRUE(engine.renderer().Screenshot(file, err)) << err;
+    SDL_Surface* png = IMG_Load(file.c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(png);
+    auto pixel = [&](int x, int y) {
+        Uint32 p = static_cast<Uint32*>(rgba->pixels)[y * (rgba->pitch / 4) + x];
+        SDL_Color c;
+        SDL_GetRGBA(p, rgba->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    };
+    // The bar covers the top 200 logical px: the top rows of the shot are green.
+    Letterbox box = Letterbox::Fit(rgba->w, rgba->h);
+    vec2 inBar = box.ToTarget({540, 1850});
+    SDL_Color c = pixel(static_cast<int>(inBar.x), static_cast<int>(inBar.y));
+    EXPECT_EQ(c.g, 255);
+    EXPECT_EQ(c.r, 0);
+    // Some yellow text in the middle band.
+    int yellow = 0;
+    vec2 a = box.ToTarget({40, 1110}), b = box.ToTarget({1040, 810});
+    for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+        for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x)
+            if (SDL_Color p = pixel(x, y); p.r > 200 && p.g > 200 && p.b < 80) ++yellow;
+    EXPECT_GT(yellow, 100);
+    SDL_FreeSurface(rgba);
+}
+
+}  // namespace
+}  // namespace gw
