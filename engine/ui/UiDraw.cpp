@@ -66,6 +66,11 @@ public:
         }
         auto key = std::make_pair(bold, px);
         if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+        // Sizes animated over many values would open a font each: start again past a bound.
+        if (fonts_.size() >= 48) {
+            for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+            fonts_.clear();
+        }
         std::string& file = files_[bold ? 1 : 0];
         if (file.empty()) file = FontFile(bold);
         TTF_Font* f = TTF_OpenFont(file.c_str(), px);
@@ -220,8 +225,8 @@ void DrawImage(const Target& t, const Image& img, const Rect& rect) {
 }
 
 void DrawText(const Target& t, const Text& text, const Rect& rect) {
-    if (text.text.empty() || text.color.a <= 0.0f) return;
-    int px = std::max(1, static_cast<int>(std::lround(text.fontSize * t.scale)));
+    if (text.text.empty() || text.color.a <= 0.0f || !(text.fontSize > 0.0f)) return;
+    int px = static_cast<int>(std::lround(std::clamp(text.fontSize * t.scale, 1.0f, 1024.0f)));
     int wrapPx = text.wrap ? std::max(1, static_cast<int>(std::floor(rect.size.x * t.scale))) : 0;
     const TextImage& img = TextImageFor(text, px, wrapPx);
     if (!img.sprite) return;

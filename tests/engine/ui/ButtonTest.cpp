@@ -288,3 +288,48 @@ TEST_F(ToggleTest, ClickFlipsAndPassesTheValueToMethodsThatTakeIt) {
 
 }  // namespace
 }  // namespace gw
+
+#include "engine/app/EngineComponents.h"
+#include "engine/data/ObjectBuilder.h"
+
+namespace gw {
+namespace {
+
+// A template's bindings point inside the new instance; the check at load sees the components.
+TEST_F(ButtonTest, TemplateBindingsResolveWithinTheInstance) {
+    RegisterEngineComponents();
+    std::string probeType = TypeRegistry::Of<ClickProbe>().name();
+    Json tmpl = Json::parse(R"({
+        "name": "Menu",
+        "components": [{"type": "Canvas"}],
+        "children": [
+            {"name": "Counter", "components": [{"type": ")" + probeType + R"("}]},
+            {"name": "Add", "components": [
+                {"type": "UiRect", "sizeDelta": [200, 100]},
+                {"type": "Image"},
+                {"type": "Button", "onClick": [
+                    {"target": "Counter", "component": ")" + probeType + R"(", "method": "Add", "args": [2]}
+                ]}
+            ]}
+        ]
+    })");
+    GameObject& first = scene().Attach(BuildTemplateTree(tmpl, "templates/Menu.json"));
+    GameObject& second = scene().Attach(BuildTemplateTree(tmpl, "templates/Menu.json"));
+    ASSERT_TRUE(InvokeMethod(*first.Find("Add")->GetComponent<Button>(), "Click").get<bool>());
+    EXPECT_EQ(first.Find("Counter")->GetComponent<ClickProbe>()->total, 2);
+    EXPECT_EQ(second.Find("Counter")->GetComponent<ClickProbe>()->total, 0);
+
+    tmpl["children"][1]["components"][2]["onClick"][0]["method"] = "Subtract";
+    try {
+        BuildTemplateTree(tmpl, "templates/Menu.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const ContentError& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("templates/Menu.json"), std::string::npos) << m;
+        EXPECT_NE(m.find("Subtract"), std::string::npos) << m;
+        EXPECT_NE(m.find("onClick[0].method"), std::string::npos) << m;
+    }
+}
+
+}  // namespace
+}  // namespace gw
