@@ -1,5 +1,6 @@
 #include "engine/math/Random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gw {
@@ -53,7 +54,11 @@ float Random::Value() {
     return static_cast<float>(NextBits() >> 40) / 16777215.0f;
 }
 
-float Random::Range(float a, float b) { return a + (b - a) * Value(); }
+float Random::Range(float a, float b) {
+    // Rounding in a + (b - a) * 1 can land just past b; keep the promise of [a, b].
+    float v = a + (b - a) * Value();
+    return std::clamp(v, std::min(a, b), std::max(a, b));
+}
 
 vec2 Random::InsideUnitCircle() {
     for (;;) {

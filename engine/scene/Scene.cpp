@@ -197,9 +197,10 @@ void Scene::DestroyImmediate(Component* c) {
 }
 
 void Scene::RemoveTree(GameObject& o) {
-    // Hooks first over the whole subtree, then unhook it from the scene's lists.
-    for (auto& c : o.components_) {
-        Component* cp = c.get();
+    // Hooks first over the whole subtree, then unhook it from the scene's lists. Indexed loops:
+    // a hook may add a component to the object it is on.
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component* cp = o.components_[i].get();
         if (cp->live_) {
             cp->live_ = false;
             Guard(*cp, "OnDisable", [cp] { cp->OnDisable(); });
@@ -207,8 +208,8 @@ void Scene::RemoveTree(GameObject& o) {
         cp->StopAllSequences();
     }
     o.activeInHierarchy_ = false;
-    for (auto& c : o.components_) {
-        Component* cp = c.get();
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component* cp = o.components_[i].get();
         if (cp->created_ && !cp->removed_) {
             cp->removed_ = true;
             Guard(*cp, "OnRemove", [cp] { cp->OnRemove(); });
