@@ -12,6 +12,9 @@
 #include "engine/scene/EngineError.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
+#include "game/course/GemBoatController.h"
+#include "game/enemies/EnemySpawner.h"
+#include "game/enemies/GhostController.h"
 #include "game/player/AnimController.h"
 #include "game/progress/CurrentRunMetrics.h"
 
@@ -20,13 +23,6 @@ using namespace gw;
 namespace {
 
 constexpr const char* kTurnName = "Turn";
-
-// Calls a bound method of a component found by type name on `o`, if both exist. Used for the
-// parts of the game that may not be in the scene (enemy spawner, ghost, boats).
-void CallIfPresent(GameObject* o, const char* type, const char* method, const Json& args = Json::array()) {
-    if (!o) return;
-    if (Component* c = o->GetComponent(type)) InvokeMethod(*c, method, args);
-}
 
 TilemapRenderer& TileRenderer(GameObject& tile) {
     TilemapRenderer* r = tile.childCount() > 0 ? tile.child(0).GetComponent<TilemapRenderer>() : nullptr;
@@ -235,7 +231,8 @@ void ExperimentalPathing::ClearPathes() {
 
 void ExperimentalPathing::StartIntermission() {
     if (prepTurn) prepTurn = false;
-    CallIfPresent(enemySpawner.Get(), "EnemySpawner", "StopEnemies");
+    // Parts of the scene that are not there (a menu backdrop course) are left out.
+    if (enemySpawner) enemySpawner->StopEnemies();
     Intermission = true;
     if (!cornerSpawned) StartSequence(IntermissionTimer(15));
 }
@@ -246,22 +243,24 @@ Sequence ExperimentalPathing::IntermissionTimer(float t) {
     float remaining = t;
     bool entered = false, exited = false;
     while (remaining > 0) {
-        GameObject* ghost = Engine::Get().scene().FindWithTag("Ghost");
+        GameObject* ghostObject = Engine::Get().scene().FindWithTag("Ghost");
+        GhostController* ghost = ghostObject ? ghostObject->GetComponent<GhostController>() : nullptr;
         remaining -= Time::deltaTime();
         if (remaining < 7 && !entered) {
-            CallIfPresent(ghost, "GhostController", "EnterScreen");
+            if (ghost) ghost->StartSequence(ghost->EnterScreenSequence());
             entered = true;
         } else if (remaining < 2 && !exited) {
-            CallIfPresent(ghost, "GhostController", "ExitScreen");
+            if (ghost) ghost->StartSequence(ghost->ExitScreenSequence());
             exited = true;
         }
         co_await NextFrame{};
     }
-    CallIfPresent(curGemCollector.Get(), "GemBoatController", "StartFinish");
+    if (curGemCollector)
+        if (auto* boat = curGemCollector->GetComponent<GemBoatController>()) boat->StartFinish();
     if (intermissionInfo) intermissionInfo->SetActive(false);
     Intermission = false;
     intermissionStarted = false;
-    CallIfPresent(enemySpawner.Get(), "EnemySpawner", "StartEnemies");
+    if (enemySpawner) enemySpawner->StartEnemies();
 }
 
 void ExperimentalPathing::SpawnIntermissionBoat() {

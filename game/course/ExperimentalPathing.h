@@ -21,6 +21,7 @@ class RendererComponent;
 }  // namespace gw
 class AnimController;
 class CurrentRunMetrics;
+class EnemySpawner;
 
 class ExperimentalPathing : public gw::Component {
 public:
@@ -38,7 +39,7 @@ public:
     bool mainMenu = false;
     gw::TemplateRef mainPath;
     gw::Ref<gw::GameObject> player;
-    gw::Ref<gw::GameObject> enemySpawner;  // the EnemySpawner's object, reached by type name
+    gw::Ref<EnemySpawner> enemySpawner;
     gw::Ref<AnimController> playerAnim;
     std::vector<gw::TemplateRef> primaryPaths;    // 0 vertical straight, 1 horizontal straight
     std::vector<gw::TemplateRef> secondaryPaths;  // the four corners

@@ -72,6 +72,7 @@ void DragPlayer::Bind(Methods& m) {
     m("KillPlayer", &DragPlayer::KillPlayer);
     m("AfterDeathResume", &DragPlayer::AfterDeathResume);
     m("ResetPlayerPosition", &DragPlayer::ResetPlayerPosition);
+    m("CollectGems", &DragPlayer::CollectGems);
     m("PostDamageInvincibility", &DragPlayer::PostDamageInvincibility);
     m("ShowDeathMenu", &DragPlayer::ShowDeathMenu);
 }
@@ -198,10 +199,7 @@ void DragPlayer::KillPlayer(std::string deathType) {
     }
     if (bulletClear) bulletClear->SetEnabled(true);
     StartSequence(PostDamageInvincibility());
-    while (!gemsCollected.empty()) {
-        Ref<GameObject> gem = gemsCollected.front();
-        gemsCollected.erase(gemsCollected.begin());
-        if (GameObject* g = gem.Get()) Engine::Get().scene().Destroy(g);
+    while (DropFrontGem()) {
     }
     if (deathType == "Off Screen") ResetPlayerPosition();
 }
@@ -258,4 +256,17 @@ void DragPlayer::AfterDeathResume() {
     if (playerSprite) playerSprite->color = Color::White();
     slowMotion = false;
     ResetPlayerPosition();
+}
+
+void DragPlayer::CollectGems() {
+    while (DropFrontGem())
+        if (gameData) gameData->SaveGame();
+}
+
+bool DragPlayer::DropFrontGem() {
+    if (gemsCollected.empty()) return false;
+    Ref<GameObject> gem = gemsCollected.front();
+    gemsCollected.erase(gemsCollected.begin());
+    if (GameObject* g = gem.Get()) Engine::Get().scene().Destroy(g);
+    return true;
 }

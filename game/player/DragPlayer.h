@@ -76,6 +76,7 @@ public:
     void KillPlayer(std::string deathType);
     void AfterDeathResume();
     void ResetPlayerPosition();
+    void CollectGems();
 
     // True when the renderer's world box is wholly or partly inside the camera's view.
     static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
@@ -87,6 +88,8 @@ private:
     void MoveTo(gw::vec2 target);
     void TrailFollow();
     void UpdateLives(int32_t amount);
+    // Takes the gem next to the character off the trail and destroys it; false if there is none.
+    bool DropFrontGem();
     void Die(const std::string& deathType);
     gw::Sequence PostDamageInvincibility();
     gw::Sequence ShowDeathMenu(std::string s);
