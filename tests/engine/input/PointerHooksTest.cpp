@@ -5,6 +5,9 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collision.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiRect.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {
@@ -105,6 +108,23 @@ TEST_F(PointerHooksTest, FaultInAHookIsOneErrorLineAndTheOthersStillRun) {
     EXPECT_EQ(second.down, 1);
     Step();
     EXPECT_EQ(second.held, 1);
+}
+
+TEST_F(PointerHooksTest, ButtonOverTheColliderDoesNotHideThePressFromIt) {
+    GameObject& canvas = scene().CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    GameObject& b = scene().CreateObject("Button", &canvas);
+    b.AddComponent<UiRect>().sizeDelta = {400, 400};
+    b.AddComponent<Image>();
+    int clicks = 0;
+    b.AddComponent<Button>().onClick.AddListener([&] { ++clicks; });
+    Touch(TouchPhase::Began, 540, 960);
+    Step();
+    Touch(TouchPhase::Ended, 540, 960);
+    Step();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(counter->down, 1);
+    EXPECT_EQ(counter->up, 1);
 }
 
 }  // namespace
