@@ -8,6 +8,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/app/EngineComponents.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/data/Template.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collision.h"
@@ -356,7 +357,8 @@ TEST(PlayerTemplate, CarriesSkinWaveBodyAndAnimations) {
     ASSERT_NE(rb, nullptr);
     EXPECT_EQ(rb->bodyType, Rigidbody2D::BodyType::Dynamic);  // contacts with static water need it
     EXPECT_EQ(rb->gravityScale, 0.0f);
-    ASSERT_NE(p.GetComponent<DragPlayer>(), nullptr);
+    // DragPlayer is added by the scene, which holds the references it needs.
+    EXPECT_NE(p.GetComponent<AudioSource>(), nullptr);
     EXPECT_EQ(p.child(0).tag(), "PlayerSkin");
     ASSERT_NE(p.child(0).GetComponent<SpriteRenderer>(), nullptr);
     auto* anim = p.child(0).GetComponent<AnimController>();
