@@ -6,6 +6,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/EngineComponents.h"
 #include "game/GameComponents.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/patterns/PatternCheck.h"
 
 int main(int argc, char** argv) {
@@ -22,10 +23,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> checkPatterns;
     auto* checkOption = app.add_option("--check-patterns", checkPatterns, "check pattern templates (default: all) and exit")
                             ->expected(0, -1);
+    bool autoplay = false;
+    autoplay::AutoplayOptions ao;
+    app.add_flag("--autoplay", autoplay, "play the Main scene with scripted touches (headless) and print run summaries");
+    app.add_option("--seconds", ao.seconds, "with --autoplay: game seconds to play (default 300)");
+    app.add_option("--shot-every", ao.shotEvery, "with --autoplay and --screenshot: game seconds between shots");
     CLI11_PARSE(app, argc, argv);
 
     gw::RegisterEngineComponents();
     RegisterGameComponents();
     if (checkOption->count() > 0) return RunPatternCheck(checkPatterns, std::cout);
+    if (autoplay) {
+        ao.dt = o.dt, ao.seed = o.seed, ao.dataDir = o.dataDir, ao.screenshot = o.screenshot;
+        return autoplay::RunAutoplay(ao, std::cout, std::cerr);
+    }
     return gw::Application::Run(o, std::cin, std::cout, std::cerr);
 }

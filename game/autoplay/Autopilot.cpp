@@ -1,0 +1,530 @@
+#include "game/autoplay/Autopilot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Log.h"
+#include "engine/data/ContentError.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiRect.h"
+#include "game/course/ExperimentalPathing.h"
+#include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/gems/Gem.h"
+#include "game/player/DragPlayer.h"
+#include "game/progress/CurrentRunMetrics.h"
+#include "game/progress/GameData.h"
+#include "game/progress/Menus.h"
+
+using namespace gw;
+using nlohmann::json;
+
+namespace autoplay {
+
+namespace {
+
+constexpr float kPixelsPerUnit = kLogicalHeight / (2.0f * 9.6f);  // fallback without a camera
+constexpr double kDeathMenuWait = 5.0;    // game seconds a death may take to show its menu
+constexpr double kReloadWait = 3.0;       // game seconds End Run may take to reload the scene
+constexpr double kMenuWait = 60.0;        // game seconds the menu may take to appear
+constexpr double kStalledCourse = 20.0;   // game seconds without distance during a run
+
+template <class T> T* FindComponent(Scene& scene) {
+    T* found = nullptr;
+    scene.ForEachObject([&](GameObject& o) {
+        if (!found && o.activeInHierarchy())
+            if (T* c = o.GetComponent<T>()) found = c;
+    });
+    return found;
+}
+
+template <class T> T* OnTagged(const char* tag) {
+    GameObject* o = Engine::Get().scene().FindWithTag(tag);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+// Path cells of a tile map, merged into as few boxes as the cell rows allow.
+void AddPathBoxes(TilemapRenderer& tm, std::vector<Box>& out) {
+    const Transform& t = tm.transform();
+    vec3 scale = t.lossyScale();
+    vec2 half = tm.cellSize * 0.5f * vec2(std::abs(scale.x), std::abs(scale.y));
+    std::vector<Box> rows;
+    for (size_t r = 0; r < tm.rows.size(); ++r) {
+        const auto& row = tm.rows[r];
+        for (size_t c = 0; c < row.size();) {
+            if (row[c].find("/path_") == std::string::npos) {
+                ++c;
+                continue;
+            }
+            size_t end = c;
+            while (end + 1 < row.size() && row[end + 1].find("/path_") != std::string::npos) ++end;
+            vec2 a = vec2(t.TransformPoint(tm.CellCenterLocal(r, c))), b = vec2(t.TransformPoint(tm.CellCenterLocal(r, end)));
+            Box box{glm::min(a, b) - half, glm::max(a, b) + half};
+            // Join the run to the box of the row above when they span the same columns.
+            bool joined = false;
+            for (Box& prev : rows)
+                if (std::abs(prev.min.x - box.min.x) < 1e-3f && std::abs(prev.max.x - box.max.x) < 1e-3f &&
+                    std::abs(prev.min.y - box.max.y) < 1e-3f) {
+                    prev.min.y = box.min.y;
+                    joined = true;
+                    break;
+                }
+            if (!joined) rows.push_back(box);
+            c = end + 1;
+        }
+    }
+    out.insert(out.end(), rows.begin(), rows.end());
+}
+
+float ColliderRadius(const GameObject& o, float fallback) {
+    if (const Collider* c = o.GetComponent<Collider>()) {
+        vec3 e = c->bounds().extents;
+        float r = std::max(e.x, e.y);
+        if (r > 0) return r;
+    }
+    return fallback;
+}
+
+std::string CauseFromMessage(const std::string& text) {
+    if (text == DragPlayer::kShotMessage) return "Bullet";
+    if (text == DragPlayer::kOffScreenMessage) return "Off Screen";
+    return text.empty() ? "unknown" : text;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(Engine& engine, const AutoplayOptions& options, std::ostream& out, std::ostream& err)
+    : engine_(engine), opt_(options), out_(out), err_(err) {
+    planner_.maxSpeed = opt_.fingerSpeed / kPixelsPerUnit;
+    nextShot_ = opt_.shotEvery;
+}
+
+// --- input ------------------------------------------------------------------------------------
+
+void Autopilot::Touch(TouchPhase phase, vec2 screen) {
+    screen = glm::clamp(screen, vec2(0.0f), vec2(kLogicalWidth, kLogicalHeight));
+    engine_.input().ScriptTouch(phase, screen.x, screen.y);
+    finger_ = screen;
+    if (phase == TouchPhase::Began) fingerDown_ = true;
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) fingerDown_ = false;
+}
+
+void Autopilot::Tap(vec2 screen) {
+    if (fingerDown_) ops_.emplace_back(TouchPhase::Ended, finger_);
+    ops_.emplace_back(TouchPhase::Began, screen);
+    ops_.emplace_back(TouchPhase::Ended, screen);
+}
+
+void Autopilot::MoveFingerToward(vec2 target) {
+    vec2 d = target - finger_;
+    float len = glm::length(d), step = opt_.fingerSpeed * static_cast<float>(opt_.dt);
+    if (len < 0.5f) return;  // resting finger: stationary
+    Touch(TouchPhase::Moved, len > step ? finger_ + d * (step / len) : target);
+}
+
+vec2 Autopilot::ToScreen(vec2 world) const {
+    Camera* cam = Camera::main();
+    if (!cam) return world * kPixelsPerUnit + vec2(kLogicalWidth, kLogicalHeight) * 0.5f;
+    return vec2(cam->WorldToScreen(vec3(world, 0.0f)));
+}
+
+vec2 Autopilot::FreePoint(vec2 preferred) const {
+    std::vector<Rect> buttons;
+    ForEachUiObject(engine_.scene(), [&](GameObject& o, const Rect& r) {
+        if (o.GetComponent<Selectable>()) buttons.push_back(r);
+    });
+    auto free = [&](vec2 p) {
+        for (const Rect& r : buttons)
+            if (r.Contains(p)) return false;
+        return true;
+    };
+    vec2 p = glm::clamp(preferred, vec2(10.0f), vec2(kLogicalWidth - 10, kLogicalHeight - 10));
+    if (free(p)) return p;
+    for (float r = 60; r < 1200; r += 60)
+        for (int a = 0; a < 12; ++a) {
+            vec2 q = p + r * vec2(std::cos(a * 0.5236f), std::sin(a * 0.5236f));
+            if (q.x > 10 && q.y > 10 && q.x < kLogicalWidth - 10 && q.y < kLogicalHeight - 10 && free(q)) return q;
+        }
+    return p;
+}
+
+bool Autopilot::TapButtonUnder(GameObject* root, const std::string& nameContains) {
+    if (!root) return false;
+    GameObject* found = nullptr;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (found || !o.activeInHierarchy()) return;
+        if (o.GetComponent<Selectable>() && o.name().find(nameContains) != std::string::npos) {
+            found = &o;
+            return;
+        }
+        for (size_t i = 0; i < o.childCount(); ++i) walk(o.child(i));
+    };
+    walk(*root);
+    if (!found) return false;
+    Tap(UiScreenRect(*found).center());
+    return true;
+}
+
+vec2 Autopilot::PlayerPos() const {
+    GameObject* p = engine_.scene().FindWithTag("Player");
+    return p ? vec2(p->transform().position()) : vec2(0.0f);
+}
+
+// --- reports ----------------------------------------------------------------------------------
+
+void Autopilot::PrintRun(const RunStats& r) {
+    json j = {{"run", r.run},         {"level", r.level},
+              {"distance", std::round(r.distance * 10) / 10},
+              {"bulletsAvoided", r.bulletsAvoided},
+              {"gems", r.gems},       {"hits", r.hits},
+              {"cause", r.cause},     {"detail", r.detail},
+              {"intermission", r.intermission},
+              {"seconds", std::round(r.seconds * 10) / 10}};
+    out_ << j.dump() << std::endl;
+    ++runsDone_;
+    maxLevel_ = std::max(maxLevel_, r.level);
+    levelSum_ += r.level;
+}
+
+void Autopilot::Fault(const std::string& what) {
+    ++faults_;
+    err_ << "autoplay: fault at " << totalSeconds_ << " s: " << what << std::endl;
+    out_ << json{{"fault", what}, {"at", std::round(totalSeconds_ * 10) / 10}}.dump() << std::endl;
+    Shot("fault");
+}
+
+void Autopilot::Shot(const std::string& tag) {
+    if (opt_.screenshot.empty()) return;
+    std::string file = opt_.screenshot + "-" + std::to_string(shots_++) + "-" + tag + ".png", e;
+    if (!engine_.renderer().Screenshot(file, e)) err_ << "autoplay: screenshot: " << e << std::endl;
+}
+
+void Autopilot::Finish() {
+    if (runActive_) {
+        cur_.cause = "time limit";
+        if (auto* d = OnTagged<ExperimentalDifficulty>("DifficultyController")) cur_.level = d->curLevel;
+        if (auto* m = OnTagged<CurrentRunMetrics>("GameController")) {
+            cur_.distance = m->distanceRan, cur_.bulletsAvoided = m->bulletsAvoided, cur_.gems = m->gemsCollected;
+        }
+        cur_.seconds = totalSeconds_ - runStart_;
+        PrintRun(cur_);
+        runActive_ = false;
+    }
+    json j = {{"runs", runsDone_},
+              {"totalSeconds", std::round(totalSeconds_ * 10) / 10},
+              {"maxLevel", maxLevel_},
+              {"meanLevel", runsDone_ ? std::round(10.0 * static_cast<double>(levelSum_) / runsDone_) / 10 : 0.0},
+              {"errors", Log::CountErrors()},
+              {"faults", faults_}};
+    out_ << j.dump() << std::endl;
+}
+
+// --- the frame --------------------------------------------------------------------------------
+
+void Autopilot::BeforeFrame() {
+    if (!ops_.empty()) {
+        auto [phase, pos] = ops_.front();
+        ops_.pop_front();
+        Touch(phase, pos);
+        return;
+    }
+    switch (phase_) {
+        case Phase::WaitMenu: WaitForMenu(); break;
+        case Phase::Running: Run(); break;
+        case Phase::Dead: OnDeathMenu(); break;
+        case Phase::EndingRun:
+            if (!endingScene_) {  // the scene has been reloaded
+                phase_ = Phase::WaitMenu;
+                phaseSince_ = totalSeconds_;
+                levelPicked_ = false;
+                startAttempts_ = 0;
+                lastBulletPos_.clear();
+            }
+            break;
+    }
+}
+
+void Autopilot::AfterFrame() {
+    totalSeconds_ += Time::deltaTime();
+    double inPhase = totalSeconds_ - phaseSince_;
+    if (opt_.shotEvery > 0 && totalSeconds_ >= nextShot_) {
+        Shot("t" + std::to_string(static_cast<int>(totalSeconds_)));
+        nextShot_ += opt_.shotEvery;
+    }
+    if (phase_ == Phase::WaitMenu && inPhase > kMenuWait) {
+        Fault("no run could be started within " + std::to_string(static_cast<int>(kMenuWait)) + " s of the scene loading");
+        engine_.LoadSceneNow("Main");
+        phaseSince_ = totalSeconds_;
+    }
+    if (phase_ == Phase::Dead && inPhase > kDeathMenuWait) {
+        Fault("the death menu did not appear within 5 s of the character dying");
+        phase_ = Phase::EndingRun;
+        endingScene_ = Ref<GameObject>();
+        engine_.LoadSceneNow("Main");
+    }
+    if (phase_ == Phase::EndingRun && endingScene_ && inPhase > kReloadWait) {
+        Fault("End Run did not reload the scene within 3 s");
+        endingScene_ = Ref<GameObject>();
+        engine_.LoadSceneNow("Main");
+    }
+}
+
+void Autopilot::WaitForMenu() {
+    GameData* data = FindComponent<GameData>(engine_.scene());
+    auto* diff = OnTagged<ExperimentalDifficulty>("DifficultyController");
+    auto* player = OnTagged<DragPlayer>("Player");
+    if (!data || !data->dataLoaded || !player) return;
+    if (player->started) {
+        StartRun();
+        return;
+    }
+    // Give the menu a moment to come up before touching.
+    if (totalSeconds_ - phaseSince_ < 0.5) return;
+    if (!levelPicked_ && diff && diff->curLevel != opt_.startLevel) {
+        levelPicked_ = true;
+        bool tapped = false;
+        engine_.scene().ForEachObject([&](GameObject& o) {
+            auto* b = o.GetComponent<ProgressButtons>();
+            if (!tapped && b && o.activeInHierarchy() && b->level == opt_.startLevel) {
+                Tap(UiScreenRect(o).center());
+                tapped = true;
+            }
+        });
+        return;
+    }
+    if (fingerDown_) {
+        // The touch did not start the run; lift and try again a little later.
+        Touch(TouchPhase::Ended, finger_);
+        return;
+    }
+    if (totalSeconds_ - lastStartTry_ < 0.5) return;
+    lastStartTry_ = totalSeconds_;
+    if (++startAttempts_ == 20) Fault("twenty touches on the menu have not started the run");
+    Touch(TouchPhase::Began, FreePoint(ToScreen(PlayerPos())));
+}
+
+void Autopilot::StartRun() {
+    phase_ = Phase::Running;
+    phaseSince_ = totalSeconds_;
+    runActive_ = true;
+    runStart_ = totalSeconds_;
+    cur_ = RunStats{};
+    cur_.run = runIndex_++;
+    boatTapsDone_ = 0;
+    inIntermission_ = false;
+    wasInvincible_ = false;
+    lastDistance_ = 0;
+    distanceStalledSince_ = totalSeconds_;
+}
+
+Snapshot Autopilot::TakeSnapshot() {
+    Snapshot s;
+    Scene& scene = engine_.scene();
+    GameObject* player = scene.FindWithTag("Player");
+    if (player) {
+        s.player = vec2(player->transform().position());
+        s.playerRadius = ColliderRadius(*player, 0.35f);
+    }
+    if (Camera* cam = Camera::main()) {
+        vec2 a = vec2(cam->ScreenToWorld(vec3(0, 0, 0))), b = vec2(cam->ScreenToWorld(vec3(kLogicalWidth, kLogicalHeight, 0)));
+        s.view = Box{glm::min(a, b), glm::max(a, b)};
+    } else {
+        s.view = Box{{-5.4f, -9.6f}, {5.4f, 9.6f}};
+    }
+    if (auto* path = OnTagged<ExperimentalPathing>("PathController")) {
+        for (auto& ref : path->pathObjects)
+            if (GameObject* tile = ref.Get())
+                if (auto* tm = tile->GetComponentInChildren<TilemapRenderer>()) AddPathBoxes(*tm, s.path);
+        s.courseVelocity = -vec2(ExperimentalPathing::DirectionVector(path->curDirection)) * path->pathSpeed;
+    }
+    float dt = Time::deltaTime();
+    std::unordered_map<const GameObject*, vec2> seen;
+    for (GameObject* b : scene.FindAllWithTag("Bullet")) {
+        MovingBullet mb;
+        mb.position = vec2(b->transform().position());
+        mb.radius = ColliderRadius(*b, 0.15f);
+        auto last = lastBulletPos_.find(b);
+        if (last != lastBulletPos_.end() && dt > 0)
+            mb.velocity = (mb.position - last->second) / dt;
+        else if (auto* rb = b->GetComponent<Rigidbody2D>())
+            mb.velocity = rb->velocity();
+        // A bullet just taken from the pool jumps; its step says nothing about its flight.
+        if (glm::length(mb.velocity) > 60.0f) mb.velocity = vec2(0.0f);
+        seen[b] = mb.position;
+        s.bullets.push_back(mb);
+    }
+    lastBulletPos_ = std::move(seen);
+    scene.ForEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        if (Gem* g = o.GetComponent<Gem>())
+            if (!g->collected) s.gems.push_back(vec2(o.transform().position()));
+    });
+    return s;
+}
+
+void Autopilot::Run() {
+    auto* player = OnTagged<DragPlayer>("Player");
+    auto* metrics = OnTagged<CurrentRunMetrics>("GameController");
+    auto* path = OnTagged<ExperimentalPathing>("PathController");
+    if (!player) return;
+    if (metrics) {
+        if (metrics->distanceRan > lastDistance_ + 1e-3f || (path && path->Intermission)) distanceStalledSince_ = totalSeconds_;
+        lastDistance_ = metrics->distanceRan;
+        if (totalSeconds_ - distanceStalledSince_ > kStalledCourse && !player->dead) {
+            Fault("the course has not moved for 20 s of a run");
+            distanceStalledSince_ = totalSeconds_;
+        }
+    }
+    if (player->invincible && !wasInvincible_) ++cur_.hits;
+    wasInvincible_ = player->invincible;
+    if (path && path->Intermission) cur_.intermission = true;
+
+    Snapshot s = TakeSnapshot();
+    if (player->dead) {
+        // What the autopilot saw at the end, to tell the water from the view's edge.
+        if (!s.view.Contains(s.player))
+            cur_.detail = "view";
+        else if (!OnPath(s.path, s.player, s.playerRadius))
+            cur_.detail = "water";
+        else
+            cur_.detail = "bullet";
+        cur_.seconds = totalSeconds_ - runStart_;
+        if (fingerDown_) Touch(TouchPhase::Ended, finger_);
+        phase_ = Phase::Dead;
+        phaseSince_ = totalSeconds_;
+        return;
+    }
+
+    Plan plan = ChooseTarget(s, planner_);
+    HandleBoat(plan);
+    if (!ops_.empty()) return;
+    if (!fingerDown_) {
+        Touch(TouchPhase::Began, FreePoint(ToScreen(s.player)));
+        return;
+    }
+    // The character goes where the finger goes, minus the anchor taken when the touch began.
+    vec2 fingerWorld = plan.target + vec2(player->deltaX, player->deltaY);
+    vec2 want = ToScreen(fingerWorld);
+    if (want.x < 2 || want.y < 2 || want.x > kLogicalWidth - 2 || want.y > kLogicalHeight - 2) {
+        // No room left for the finger: lift it and put it down on the character again.
+        Touch(TouchPhase::Ended, finger_);
+        return;
+    }
+    MoveFingerToward(want);
+}
+
+void Autopilot::HandleBoat(const Plan& plan) {
+    auto* path = OnTagged<ExperimentalPathing>("PathController");
+    bool intermission = path && path->intermissionStarted;
+    if (intermission && !inIntermission_) boatTapsDone_ = 0;
+    inIntermission_ = intermission;
+    // A shop left open after a touch on the boat: close it.
+    if (GameObject* shop = engine_.scene().FindWithTag("Shop"))
+        if (shop->childCount() > 0 && shop->child(0).activeInHierarchy() && totalSeconds_ - lastBoatTap_ > 1.0 && !plan.threatened) {
+            if (TapButtonUnder(&shop->child(0), "Close")) {
+                lastBoatTap_ = totalSeconds_;
+                return;
+            }
+        }
+    if (!intermission || boatTapsDone_ >= opt_.boatTaps || plan.threatened) return;
+    if (totalSeconds_ - lastBoatTap_ < 3.0) return;
+    for (GameObject* boat : engine_.scene().FindAllWithTag("CollectionBoat")) {
+        vec2 p = ToScreen(vec2(boat->transform().position()));
+        if (p.x < 40 || p.y < 40 || p.x > kLogicalWidth - 40 || p.y > kLogicalHeight - 40) continue;
+        Tap(p);
+        ++boatTapsDone_;
+        lastBoatTap_ = totalSeconds_;
+        return;
+    }
+}
+
+void Autopilot::OnDeathMenu() {
+    GameObject* menu = engine_.scene().Find("Canvas/DeathMenu");
+    if (!menu || !menu->activeInHierarchy()) return;
+    if (totalSeconds_ - phaseSince_ < 0.3) return;  // let the menu settle as a player would
+    if (auto* player = OnTagged<DragPlayer>("Player"))
+        if (player->deathText) cur_.cause = CauseFromMessage(player->deathText->text);
+    if (auto* d = OnTagged<ExperimentalDifficulty>("DifficultyController")) cur_.level = d->curLevel;
+    auto* metrics = OnTagged<CurrentRunMetrics>("GameController");
+    if (metrics) {
+        cur_.distance = metrics->distanceRan;
+        cur_.bulletsAvoided = metrics->bulletsAvoided;
+        cur_.gems = metrics->gemsCollected;
+    }
+    Shot("death" + std::to_string(cur_.run));
+    PrintRun(cur_);
+    runActive_ = false;
+    endingScene_ = metrics ? Ref<GameObject>(&metrics->gameObject()) : Ref<GameObject>();
+    if (!TapButtonUnder(menu, "End")) {
+        Fault("the death menu has no End Run button; calling ContinueAfterDeath");
+        if (metrics) metrics->ContinueAfterDeath();
+    }
+    phase_ = Phase::EndingRun;
+    phaseSince_ = totalSeconds_;
+}
+
+// --- the process ------------------------------------------------------------------------------
+
+int RunAutoplay(const AutoplayOptions& opt, std::ostream& out, std::ostream& err) {
+    if (!(opt.dt > 0) || opt.dt > 1.0) {
+        err << "gemwake: --dt must be in (0, 1]\n";
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    std::string dataDir = opt.dataDir;
+    bool temporary = dataDir.empty();
+    if (temporary) {
+        std::string pattern = (fs::temp_directory_path() / "gemwake-autoplay-XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) {
+            err << "gemwake: cannot create a temporary data directory under " << fs::temp_directory_path() << "\n";
+            return 2;
+        }
+        dataDir = buf.data();
+    }
+    int status = 0;
+    try {
+        EngineOptions eo;
+        eo.headless = true;
+        eo.seed = opt.seed;
+        eo.dataDir = dataDir;
+        Engine engine(eo, Settings::Load());
+        engine.LoadSceneNow("Main");
+        Autopilot pilot(engine, opt, out, err);
+        // Enough frames for the game time asked for even if the game ran slowed throughout.
+        long long maxFrames = static_cast<long long>(opt.seconds / opt.dt * 6) + 600;
+        for (long long f = 0; f < maxFrames && pilot.gameSeconds() < opt.seconds && !engine.quitRequested(); ++f) {
+            pilot.BeforeFrame();
+            engine.Frame(opt.dt);
+            pilot.AfterFrame();
+        }
+        if (engine.quitRequested()) pilot.Fault("the game quit");
+        pilot.Finish();
+        status = (Log::CountErrors() > 0 || pilot.faults() > 0) ? 1 : 0;
+    } catch (const ContentError& e) {
+        err << "gemwake: " << e.what() << "\n";
+        status = 2;
+    } catch (const std::exception& e) {
+        err << "gemwake: " << e.what() << "\n";
+        status = 3;
+    }
+    if (temporary) {
+        std::error_code ec;
+        fs::remove_all(dataDir, ec);
+    }
+    return status;
+}
+
+}  // namespace autoplay
