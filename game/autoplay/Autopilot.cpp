@@ -1,5 +1,7 @@
 #include "game/autoplay/Autopilot.h"
 
+#include "game/autoplay/CourseCells.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -52,39 +54,6 @@ template <class T> T* FindComponent(Scene& scene) {
 template <class T> T* OnTagged(const char* tag) {
     GameObject* o = Engine::Get().scene().FindWithTag(tag);
     return o ? o->GetComponent<T>() : nullptr;
-}
-
-// Path cells of a tile map, merged into as few boxes as the cell rows allow.
-void AddPathBoxes(TilemapRenderer& tm, std::vector<Box>& out) {
-    const Transform& t = tm.transform();
-    vec3 scale = t.lossyScale();
-    vec2 half = tm.cellSize * 0.5f * vec2(std::abs(scale.x), std::abs(scale.y));
-    std::vector<Box> rows;
-    for (size_t r = 0; r < tm.rows.size(); ++r) {
-        const auto& row = tm.rows[r];
-        for (size_t c = 0; c < row.size();) {
-            if (row[c].find("/path_") == std::string::npos) {
-                ++c;
-                continue;
-            }
-            size_t end = c;
-            while (end + 1 < row.size() && row[end + 1].find("/path_") != std::string::npos) ++end;
-            vec2 a = vec2(t.TransformPoint(tm.CellCenterLocal(r, c))), b = vec2(t.TransformPoint(tm.CellCenterLocal(r, end)));
-            Box box{glm::min(a, b) - half, glm::max(a, b) + half};
-            // Join the run to the box of the row above when they span the same columns.
-            bool joined = false;
-            for (Box& prev : rows)
-                if (std::abs(prev.min.x - box.min.x) < 1e-3f && std::abs(prev.max.x - box.max.x) < 1e-3f &&
-                    std::abs(prev.min.y - box.max.y) < 1e-3f) {
-                    prev.min.y = box.min.y;
-                    joined = true;
-                    break;
-                }
-            if (!joined) rows.push_back(box);
-            c = end + 1;
-        }
-    }
-    out.insert(out.end(), rows.begin(), rows.end());
 }
 
 float ColliderRadius(const GameObject& o, float fallback) {
