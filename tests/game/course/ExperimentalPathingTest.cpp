@@ -14,6 +14,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/GameComponents.h"
 #include "game/course/ExperimentalPathing.h"
+#include "game/course/GemBoatController.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "tests/support/EngineFixture.h"
 
@@ -335,6 +336,74 @@ TEST_F(CourseTest, FirstRecycledTileOfARunBecomesACorner) {
     // Once the corner has gone the cool-down starts and no turn is in progress.
     while (p.cornerSpawned) Step();
     EXPECT_NEAR(p.lastDirChange, static_cast<float>(clock().time()), 0.05f);
+}
+
+class IntermissionTest : public CourseTest {
+protected:
+    // Six boats at the side, each with somewhere to wait and somewhere to go.
+    void AddBoats(ExperimentalPathing& p) {
+        for (int i = 0; i < 6; ++i) {
+            GameObject& wait = scene().CreateObject("Wait" + std::to_string(i));
+            GameObject& away = scene().CreateObject("Away" + std::to_string(i));
+            away.transform().SetPosition({100, 0, 0});
+            GameObject& boat = scene().CreateObject("Boat" + std::to_string(i));
+            auto& b = boat.AddComponent<GemBoatController>();
+            b.waitingDestination = &wait;
+            b.FinalDestination = &away;
+            b.speed = 1;
+            boat.SetActive(false);
+            p.GemCollectors.emplace_back(&boat);
+        }
+        info = &scene().CreateObject("IntermissionInfo");
+        p.intermissionInfo = info;
+    }
+    GameObject* info = nullptr;
+};
+
+TEST_F(IntermissionTest, CountdownOfFifteenGameSecondsWithABoatAndNoNewTurns) {
+    auto& p = MakeCourse(20);
+    AddBoats(p);
+    p.prepTurn = true;
+    p.changeTimer = 0;
+    p.changeChance = -1;
+    p.StartIntermission();
+    EXPECT_FALSE(p.prepTurn) << "a corner about to be laid is dropped";
+    EXPECT_TRUE(p.Intermission);
+    EXPECT_TRUE(p.intermissionStarted);
+    // Heading up with the tiles at x = 0: boat 5.
+    ASSERT_EQ(p.curGemCollector.Get(), p.GemCollectors[5].Get());
+    EXPECT_TRUE(p.GemCollectors[5]->activeSelf());
+    bool turned = false;
+    for (int f = 0; f < 60 * 14; ++f) {
+        Step();
+        turned = turned || p.prepTurn || p.cornerSpawned;
+    }
+    EXPECT_FALSE(turned) << "no turn is prepared during an intermission";
+    EXPECT_TRUE(p.Intermission);
+    Step(90);
+    EXPECT_FALSE(p.Intermission);
+    EXPECT_FALSE(p.intermissionStarted);
+    EXPECT_FALSE(info->activeSelf());
+    // The boat sails off (or has already arrived and gone).
+    auto* boat = p.GemCollectors[5]->GetComponent<GemBoatController>();
+    EXPECT_TRUE(boat->finished || !p.GemCollectors[5]->activeSelf());
+}
+
+TEST_F(IntermissionTest, ATurnInProgressFinishesBeforeTheCountdownStarts) {
+    Random::Global().Seed(5);
+    auto& p = MakeCourse(40);
+    AddBoats(p);
+    p.changeChance = 100;
+    while (!p.cornerSpawned) Step();
+    p.StartIntermission();
+    EXPECT_TRUE(p.Intermission);
+    EXPECT_FALSE(p.intermissionStarted) << "waits for the corner";
+    while (p.cornerSpawned) {
+        Step();
+        ASSERT_TRUE(!p.cornerSpawned || !p.intermissionStarted);
+    }
+    EXPECT_TRUE(p.intermissionStarted) << "starts as the corner leaves the view";
+    EXPECT_TRUE(p.curGemCollector);
 }
 
 }  // namespace
