@@ -66,9 +66,13 @@ void Component::StopSequence(SequenceHandle h) {
 }
 
 void Component::StopAllSequences() {
-    if (sequences_.empty()) return;
-    auto copy = sequences_;
-    for (auto h : copy) Scheduler::Current().Stop(h);
+    // Newest first, by index: stopping untracks the handle (or defers it when it is the one
+    // executing now), and copying the list would allocate on every pooled object's return.
+    Scheduler& s = Scheduler::Current();
+    for (size_t i = sequences_.size(); i-- > 0;) {
+        if (i >= sequences_.size()) continue;  // a stop ended several at once
+        s.Stop(sequences_[i]);
+    }
 }
 
 void Component::UntrackSequence(SequenceHandle h) {
