@@ -1,8 +1,11 @@
 #include "game/player/BulletClear.h"
 
+#include <algorithm>
+
 #include "engine/app/Engine.h"
 #include "engine/data/Fields.h"
 #include "engine/physics/Collision.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/patterns/Bullet.h"
 
 using namespace gw;
@@ -19,12 +22,14 @@ void BulletClear::OnEnable() {
     if (!col) return;
     if (!col->enabled()) col->SetEnabled(true);
     col->radius = startingSize;
+    UpdateRing(true);
 }
 
 void BulletClear::OnPhysicsStep() {
     if (!col) return;
     if (col->radius > endSize) SetEnabled(false);
     col->radius += speed * Time::deltaTime();
+    UpdateRing(enabled());
 }
 
 void BulletClear::OnTrigger(Collider& other) {
@@ -37,4 +42,13 @@ void BulletClear::OnDisable() {
     if (!col) return;
     col->radius = 0.1f;
     col->SetEnabled(false);
+    UpdateRing(false);
+}
+
+void BulletClear::UpdateRing(bool visible) {
+    SpriteRenderer* ring = GetComponent<SpriteRenderer>();
+    if (!ring || !col) return;
+    ring->SetEnabled(visible);
+    ring->size = vec2(2.0f * col->radius);
+    ring->color.a = std::clamp(1.0f - col->radius / kRingFadeRadius, 0.0f, 1.0f);
 }

@@ -6,6 +6,7 @@
 
 namespace gw {
 class CircleCollider2D;
+class SpriteRenderer;
 }
 
 class BulletClear : public gw::Component {
@@ -15,9 +16,16 @@ public:
     float endSize = 100.0f;
     gw::Ref<gw::CircleCollider2D> col;
 
+    // Radius past which the ring drawn at the wave's edge (a sprite renderer on this object, if
+    // any) has faded out.
+    static constexpr float kRingFadeRadius = 14.0f;
+
     void Describe(gw::Fields& f) override;
     void OnEnable() override;
     void OnDisable() override;
     void OnPhysicsStep() override;
     void OnTrigger(gw::Collider& other) override;
+
+private:
+    void UpdateRing(bool visible);
 };

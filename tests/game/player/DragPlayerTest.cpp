@@ -234,6 +234,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, HitOrder,
                          ::testing::Values(HitCase{3, 2, 2, false}, HitCase{1, 0, 0, false}, HitCase{0, 1, 0, false},
                                            HitCase{0, 2, 1, false}, HitCase{0, 0, 0, true}));
 
+TEST_F(PlayerTest, ClearingWaveGrowsAtItsSpeedAndSwitchesItselfOff) {
+    auto* col = clear->GetComponent<CircleCollider2D>();
+    player->extraLives = 1;
+    player->KillPlayer("Bullet");
+    ASSERT_TRUE(clear->enabled());
+    EXPECT_TRUE(col->enabled());
+    EXPECT_NEAR(col->radius, 0.1f, 1e-5f);
+    Step(60);  // one game second: 10 units
+    EXPECT_NEAR(col->radius, 0.1f + 10.0f, 0.25f);
+    Step(60 * 10);
+    EXPECT_FALSE(clear->enabled()) << "past the end size it stops";
+    EXPECT_FALSE(col->enabled());
+    // A second absorbed hit starts a fresh wave.
+    player->extraLives = 1;
+    player->KillPlayer("Bullet");
+    EXPECT_TRUE(clear->enabled());
+    EXPECT_NEAR(col->radius, 0.1f, 1e-5f);
+}
+
 TEST_F(PlayerTest, InvincibilityLastsIFramesOfGameTime) {
     player->extraLives = 3;
     player->KillPlayer("Bullet");
