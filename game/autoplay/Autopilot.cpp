@@ -58,8 +58,9 @@ template <class T> T* OnTagged(const char* tag) {
 
 float ColliderRadius(const GameObject& o, float fallback) {
     if (const Collider* c = o.GetComponent<Collider>()) {
-        vec3 e = c->bounds().extents;
-        float r = std::max(e.x, e.y);
+        // Around the object's position, which is what dragging moves: the shape may sit off it.
+        Bounds b = c->bounds();
+        float r = std::max(b.extents.x, b.extents.y) + glm::length(vec2(b.center) - vec2(o.transform().position()));
         if (r > 0) return r;
     }
     return fallback;
