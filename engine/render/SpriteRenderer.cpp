@@ -154,7 +154,9 @@ Bounds TilemapRenderer::bounds() const {
 void TilemapRenderer::Draw(DrawTarget& target) {
     EnsureCells();
     mat4 m = transform().localToWorld();
-    vec2 h = cellSize * 0.5f;
+    // Cells overlap by 1 % so filtering at their edges never lets the background show through
+    // as hairlines between them.
+    vec2 h = cellSize * 0.505f;
     for (size_t r = 0; r < cells_.size(); ++r) {
         for (size_t c = 0; c < cells_[r].size(); ++c) {
             const Asset<Sprite>& s = cells_[r][c];
