@@ -1,7 +1,6 @@
 #include "game/course/ExperimentalPathing.h"
 
 #include <algorithm>
-#include <array>
 
 #include "engine/app/Engine.h"
 #include "engine/data/Fields.h"
@@ -140,9 +139,8 @@ void ExperimentalPathing::MovePath() {
 }
 
 bool ExperimentalPathing::VisibleFromCamera(const RendererComponent& renderer, const Camera& camera) {
-    std::array<Plane, 6> planes;
-    camera.CalculateFrustumPlanes(planes);
-    return Camera::TestPlanesAABB(planes, renderer.bounds());
+    // The box against the six planes of the view.
+    return camera.IsVisible(renderer.bounds());
 }
 
 void ExperimentalPathing::Render() {

@@ -1,6 +1,5 @@
 #include "game/player/DragPlayer.h"
 
-#include <array>
 #include <cmath>
 
 #include "engine/app/Engine.h"
@@ -183,9 +182,8 @@ void DragPlayer::TrailFollow() {
 }
 
 bool DragPlayer::VisibleFromCamera(const SpriteRenderer& renderer, const Camera& camera) {
-    std::array<Plane, 6> planes;
-    camera.CalculateFrustumPlanes(planes);
-    return Camera::TestPlanesAABB(planes, renderer.bounds());
+    // The box against the six planes of the view.
+    return camera.IsVisible(renderer.bounds());
 }
 
 void DragPlayer::KillPlayer(std::string deathType) {
