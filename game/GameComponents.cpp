@@ -20,6 +20,7 @@
 #include "game/enemies/GhostController.h"
 #include "game/enemies/KeepUpright.h"
 #include "game/enemies/ObeliskAnimation.h"
+#include "game/enemies/PatternReadout.h"
 #include "game/gems/Gem.h"
 #include "game/gems/GemSpawner.h"
 #include "game/gems/TimeToDie.h"
@@ -49,6 +50,7 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<CyclePatterns>("CyclePatterns");
     gw::TypeRegistry::Register<GhostController>("GhostController");
     gw::TypeRegistry::Register<KeepUpright>("KeepUpright");
+    gw::TypeRegistry::Register<PatternReadout>("PatternReadout");
     gw::TypeRegistry::Register<GameData>("GameData");
     gw::TypeRegistry::Register<CurrentRunMetrics>("CurrentRunMetrics");
     gw::TypeRegistry::Register<IntroScene>("IntroScene");

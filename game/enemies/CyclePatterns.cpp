@@ -9,10 +9,14 @@
 #include "game/enemies/ObeliskAnimation.h"
 
 void CyclePatterns::Describe(gw::Fields& f) {
-    // patternCount, curPattern, patternIndex and the references found at start are not stored.
+    // patternCount, curPattern, patternIndex and the references found at start are run-time
+    // state: listed so the driver can read them, never set by our templates.
     f("isEnemy", isEnemy);
+    f("patternCount", patternCount);
     f("maxPatterns", maxPatterns);
     f("curDifficulty", curDifficulty);
+    f("curPattern", curPattern);
+    f("patternIndex", patternIndex);
     f("beginnerPatterns", beginnerPatterns);
     f("easyPatterns", easyPatterns);
     f("medPatterns", medPatterns);
