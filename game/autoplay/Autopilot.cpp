@@ -154,7 +154,7 @@ vec2 Autopilot::PlayerPos() const {
 // --- reports ----------------------------------------------------------------------------------
 
 void Autopilot::PrintRun(const RunStats& r) {
-    json j = {{"run", r.run},         {"level", r.level},
+    json j = {{"run", r.run},         {"startLevel", r.startLevel}, {"level", r.level},
               {"distance", std::round(r.distance * 10) / 10},
               {"bulletsAvoided", r.bulletsAvoided},
               {"gems", r.gems},       {"hits", r.hits},
@@ -177,6 +177,8 @@ void Autopilot::Fault(const std::string& what) {
 void Autopilot::Shot(const std::string& tag) {
     if (opt_.screenshot.empty()) return;
     std::string file = opt_.screenshot + "-" + std::to_string(shots_++) + "-" + tag + ".png", e;
+    std::error_code ec;
+    if (auto dir = std::filesystem::path(file).parent_path(); !dir.empty()) std::filesystem::create_directories(dir, ec);
     if (!engine_.renderer().Screenshot(file, e)) err_ << "autoplay: screenshot: " << e << std::endl;
 }
 
@@ -291,6 +293,7 @@ void Autopilot::StartRun() {
     runStart_ = totalSeconds_;
     cur_ = RunStats{};
     cur_.run = runIndex_++;
+    if (auto* d = OnTagged<ExperimentalDifficulty>("DifficultyController")) cur_.startLevel = d->curLevel;
     boatTapsDone_ = 0;
     inIntermission_ = false;
     wasInvincible_ = false;
@@ -317,6 +320,17 @@ Snapshot Autopilot::TakeSnapshot() {
             if (GameObject* tile = ref.Get())
                 if (auto* tm = tile->GetComponentInChildren<TilemapRenderer>()) AddPathBoxes(*tm, s.path);
         s.courseVelocity = -vec2(ExperimentalPathing::DirectionVector(path->curDirection)) * path->pathSpeed;
+        // A corner ahead, the course not yet turned there: its middle is where the old and the
+        // new stretch meet.
+        bool turnAhead = path->cornerSpawned && path->curDirection != path->nextDirection;
+        for (auto& ref : path->pathObjects)
+            if (!turnAhead) break;
+            else
+            if (GameObject* tile = ref.Get(); tile && tile->name() == "Turn") {
+                s.hasGoal = true;
+                s.goal = vec2(tile->transform().position());
+                break;
+            }
     }
     float dt = Time::deltaTime();
     std::unordered_map<const GameObject*, vec2> seen;
@@ -376,6 +390,16 @@ void Autopilot::Run() {
         return;
     }
 
+    if (path && static_cast<int>(path->curDirection) != lastDirection_) {
+        if (std::getenv("AUTOPLAY_DEBUG")) {
+            err_ << "turn " << lastDirection_ << " -> " << static_cast<int>(path->curDirection) << " at " << totalSeconds_
+                 << " player " << s.player.x << "," << s.player.y << " boxes:";
+            for (const Box& b : s.path)
+                err_ << " [" << b.min.x << "," << b.min.y << " .. " << b.max.x << "," << b.max.y << "]";
+            err_ << std::endl;
+        }
+        lastDirection_ = static_cast<int>(path->curDirection);
+    }
     Plan plan = ChooseTarget(s, planner_);
     HandleBoat(plan);
     if (!ops_.empty()) return;

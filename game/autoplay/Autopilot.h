@@ -38,6 +38,7 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out, std::ostream&
 
 struct RunStats {
     int run = 0;
+    int startLevel = 0;
     int level = 0;
     float distance = 0;
     int bulletsAvoided = 0;
@@ -113,6 +114,7 @@ private:
     double lastBoatTap_ = -100;
     bool inIntermission_ = false;
     float lastDistance_ = 0;
+    int lastDirection_ = 0;
     double distanceStalledSince_ = 0;
 
     double totalSeconds_ = 0;

@@ -19,8 +19,9 @@ constexpr float kWaterLaterCost = 30.0f;
 constexpr float kTightCost = 3.0f;
 constexpr float kGemPull = 1.0f;
 constexpr float kGemReached = 20.0f;
-constexpr float kMoveCost = 0.4f;
-constexpr float kCentreCost = 0.25f;
+constexpr float kGoalPull = 1.5f;
+constexpr float kMoveCost = 0.15f;
+constexpr float kCentreCost = 0.3f;
 constexpr float kLongHorizon = 1.6f;
 
 bool Covered(const std::vector<Box>& path, vec2 p) {
@@ -125,6 +126,7 @@ Plan ChooseTarget(const Snapshot& s, const PlannerSettings& cfg) {
             candidates.push_back(clampIn(s.player + r * vec2(std::cos(ang), std::sin(ang))));
         }
     for (int i : gems) candidates.push_back(clampIn(s.gems[static_cast<size_t>(i)]));
+    if (s.hasGoal) candidates.push_back(clampIn(s.goal));
     for (const Box& b : s.path)
         if (glm::length(b.center() - s.player) < 7.0f) candidates.push_back(clampIn(b.center()));
 
@@ -146,6 +148,8 @@ Plan ChooseTarget(const Snapshot& s, const PlannerSettings& cfg) {
         float bc = BulletCost(s, cfg, c, near);
         cost += bc;
         if (k == 0) stayBulletCost = bc;
+
+        if (s.hasGoal) cost += kGoalPull * glm::length(c - clampIn(s.goal + s.courseVelocity * arrive));
 
         int fetched = -1;
         if (!gems.empty()) {

@@ -29,6 +29,10 @@ struct Snapshot {
     gw::vec2 courseVelocity{0.0f};  // how the course (and the gems on it) moves, world units/s
     std::vector<MovingBullet> bullets;
     std::vector<gw::vec2> gems;   // gems still on the course
+    // A place on the course to make for (moves with the course), e.g. the middle of a corner
+    // before the course turns there: it is dry both before and after the turn.
+    bool hasGoal = false;
+    gw::vec2 goal{0.0f};
 };
 
 struct PlannerSettings {

@@ -155,7 +155,7 @@ TEST(Planner, HeadOnBulletMakesItStepAsideAtOnce) {
 }
 
 TEST(Planner, NoThreatMeansStayingPut) {
-    Snapshot s = Straight({0, -2});
+    Snapshot s = Straight({0, 0});
     s.bullets = {{{4, 8}, {0, 9}, 0.15f}};  // flying away
     Plan p = ChooseTarget(s);
     EXPECT_FALSE(p.threatened);
