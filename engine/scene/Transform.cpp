@@ -24,11 +24,27 @@ void Transform::SetLocalScale(vec3 s) {
     ++version_;
 }
 
+namespace {
+uint64_t g_worldStamps = 0;
+}
+
 mat4 Transform::localToWorld() const {
-    mat4 m = glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-             glm::scale(mat4(1.0f), localScale_);
-    if (Transform* p = parent()) return p->localToWorld() * m;
-    return m;
+    const Transform* p = parent();
+    if (p) {
+        const mat4 parentWorld = p->localToWorld();  // refreshes the parent's stamp first
+        if (cacheVersion_ == version_ && cacheParent_ == p && cacheParentStamp_ == p->worldStamp_) return worldCache_;
+        worldCache_ = parentWorld * glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(mat4(1.0f), localScale_);
+        cacheParentStamp_ = p->worldStamp_;
+    } else {
+        if (cacheVersion_ == version_ && cacheParent_ == nullptr && worldStamp_ != 0) return worldCache_;
+        worldCache_ = glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(mat4(1.0f), localScale_);
+    }
+    cacheParent_ = p;
+    cacheVersion_ = version_;
+    worldStamp_ = ++g_worldStamps;
+    return worldCache_;
 }
 
 vec3 Transform::position() const {

@@ -57,6 +57,13 @@ private:
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1, 1, 1};
     uint32_t version_ = 0;
+    // The world matrix is kept until this transform, its parent or the parent's own world changes:
+    // renderers and view tests ask for it many times a frame.
+    mutable mat4 worldCache_{1.0f};
+    mutable uint32_t cacheVersion_ = ~0u;
+    mutable const Transform* cacheParent_ = nullptr;
+    mutable uint64_t cacheParentStamp_ = 0;
+    mutable uint64_t worldStamp_ = 0;
 };
 
 }  // namespace gw

@@ -99,10 +99,17 @@ struct Checker {
         for (int k = 0; k < nb; ++k) {
             const BulletTag& bt = p.bulletTags[static_cast<size_t>(k)];
             std::string where = fmt::format("bullet tag {}", k + 1);
+            // One fault per tag however many scenes' pools are too small for it, against the smallest.
+            std::string tooSmall;
+            int smallest = -1;
             for (auto& pool : pools)
-                if (bt.templateIndex < 0 || bt.templateIndex >= pool.templates)
-                    faults.push_back(fmt::format("{}: templateIndex {} is outside 0..{} (the bullet templates of the pool in {})",
-                                                 where, bt.templateIndex, pool.templates - 1, pool.scene));
+                if (bt.templateIndex < 0 || bt.templateIndex >= pool.templates) {
+                    tooSmall += (tooSmall.empty() ? "" : ", ") + pool.scene;
+                    if (smallest < 0 || pool.templates < smallest) smallest = pool.templates;
+                }
+            if (!tooSmall.empty())
+                faults.push_back(fmt::format("{}: templateIndex {} is outside 0..{} (the bullet templates of the pool in {})",
+                                             where, bt.templateIndex, smallest - 1, tooSmall));
             const auto& actions = *bt.actions;
             for (int j = 0; j < static_cast<int>(actions.size()); ++j) {
                 const BulletAction& a = actions[static_cast<size_t>(j)];
