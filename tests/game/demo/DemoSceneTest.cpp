@@ -1,0 +1,49 @@
+// The engine demo scene: bodies fall through a trigger onto a floor, a button spins the critter,
+// and every piece of the platform is exercised together.
+#include <gtest/gtest.h>
+
+#include "engine/anim/Animator.h"
+#include "engine/app/EngineComponents.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/data/Methods.h"
+#include "engine/render/Renderer.h"
+#include "game/GameComponents.h"
+#include "game/demo/TriggerChime.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+class DemoSceneTest : public gw::test::EngineFixture {
+protected:
+    DemoSceneTest() {
+        gw::RegisterEngineComponents();
+        RegisterGameComponents();
+        engine.LoadSceneNow("Demo");
+    }
+};
+
+TEST_F(DemoSceneTest, BodiesFallThroughTheBellOnceEachAndComeToRestOnTheFloor) {
+    Step(240);
+    auto* chime = scene().Find("Bell")->GetComponent<TriggerChime>();
+    EXPECT_EQ(chime->count, 2);
+    EXPECT_NEAR(scene().Find("Ball")->transform().position().y, -7 + 0.3 + 0.3, 0.05);
+    size_t chimes = 0;
+    for (auto& p : engine.audio().playbacks()) chimes += p.source == "Bell";
+    EXPECT_EQ(chimes, 2u);
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(DemoSceneTest, TheButtonSpinsTheCritterAndItSettlesBack) {
+    Step(10);
+    gw::InvokeMethod(*scene().Find("Canvas/Spin")->GetComponent("Button"), "Click");
+    auto* anim = scene().Find("Critter")->GetComponent<gw::Animator>();
+    Step(1);
+    EXPECT_EQ(anim->GetCurrentState(), "Spin");
+    Step(70);
+    EXPECT_EQ(anim->GetCurrentState(), "Idle");
+    std::string error;
+    EXPECT_TRUE(engine.renderer().Screenshot(::testing::TempDir() + "demo.png", error)) << error;
+    EXPECT_EQ(Errors(), 0);
+}
+
+}  // namespace
