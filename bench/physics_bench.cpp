@@ -1,7 +1,9 @@
 // 10,000 dynamic circle bodies stepped through our physics layer against the same bodies in a bare
 // Box2D world. Each benchmark sets its world up, lets it settle for 50 steps, then times a fixed
 // number of steps, so both time the same trajectory. Two layouts: "pile" (falling onto a floor,
-// contact-heavy) and "spread" (apart, drifting, no contacts: all of our per-body cost shows).
+// contact-heavy) and "spread" (apart, drifting, few contacts: our per-body cost shows most).
+// Layer/box2dOnly:1 steps the b2World inside our layer directly: Box2D alone, with our listener
+// and filter installed, to tell our per-body work from the step itself.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -87,13 +89,16 @@ void Layer(benchmark::State& state) {
         o.AddComponent<gw::CircleCollider2D>().radius = kRadius;
     }
     for (int i = 0; i < kSettle; ++i) physics.PhysicsStep(kDt);
-    for (auto _ : state) physics.PhysicsStep(kDt);
+    if (state.range(1))
+        for (auto _ : state) physics.world().Step(kDt, 8, 3);
+    else
+        for (auto _ : state) physics.PhysicsStep(kDt);
     state.counters["bodies"] = kBodies;
 }
 
 }  // namespace
 
 BENCHMARK(Bare)->Arg(1)->Arg(0)->ArgName("pile")->Iterations(kTimedSteps)->Unit(benchmark::kMillisecond);
-BENCHMARK(Layer)->Arg(1)->Arg(0)->ArgName("pile")->Iterations(kTimedSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer)->Args({1, 0})->Args({0, 0})->Args({0, 1})->ArgNames({"pile", "box2dOnly"})->Iterations(kTimedSteps)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

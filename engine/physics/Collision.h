@@ -45,6 +45,7 @@ struct ShapeFrame {
     vec2 Apply(vec2 p) const;
     // How lengths scale (a circle's radius).
     float LengthScale() const;
+    bool operator==(const ShapeFrame&) const = default;
 };
 
 // Body-local geometry of one collider.
@@ -87,7 +88,13 @@ public:
     // Order of creation, for the point query's ties.
     uint64_t serial() const { return serial_; }
 
+protected:
+    // Whether the shape's own fields changed since RememberParams (checked every step, so cheap).
+    virtual bool ParamsChanged() const { return offset != lastOffset_; }
+    virtual void RememberParams() { lastOffset_ = offset; }
+
 private:
+    vec2 lastOffset_{0, 0};
     friend class PhysicsWorld;
     PhysicsWorld* world_ = nullptr;   // set while registered
     b2Fixture* fixture_ = nullptr;
@@ -95,6 +102,8 @@ private:
     Rigidbody2D* attached_ = nullptr;
     bool attachmentKnown_ = false;
     int liveIndex_ = -1;              // slot in the world's enabled list
+    int pendingIndex_ = -1;           // waiting to find its body
+    int looseIndex_ = -1;             // on a static body of its own
     int allIndex_ = -1;               // slot in the world's registry
     // What the fixture was built from.
     uint64_t chainSig_ = ~0ull;
@@ -112,6 +121,16 @@ public:
     float radius = 0.5f;
     void Describe(Fields& f) override;
     bool BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const override;
+
+protected:
+    bool ParamsChanged() const override { return radius != lastRadius_ || Collider::ParamsChanged(); }
+    void RememberParams() override {
+        lastRadius_ = radius;
+        Collider::RememberParams();
+    }
+
+private:
+    float lastRadius_ = 0;
 };
 
 class BoxCollider2D : public Collider {
@@ -119,6 +138,16 @@ public:
     vec2 size{1, 1};
     void Describe(Fields& f) override;
     bool BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const override;
+
+protected:
+    bool ParamsChanged() const override { return size != lastSize_ || Collider::ParamsChanged(); }
+    void RememberParams() override {
+        lastSize_ = size;
+        Collider::RememberParams();
+    }
+
+private:
+    vec2 lastSize_{0, 0};
 };
 
 // A convex polygon of at most 8 points (object-local, offset added).
@@ -127,6 +156,16 @@ public:
     std::vector<vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     void Describe(Fields& f) override;
     bool BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const override;
+
+protected:
+    bool ParamsChanged() const override { return points != lastPoints_ || Collider::ParamsChanged(); }
+    void RememberParams() override {
+        lastPoints_ = points;
+        Collider::RememberParams();
+    }
+
+private:
+    std::vector<vec2> lastPoints_;
 };
 
 }  // namespace gw

@@ -68,6 +68,21 @@ template <class T> void PushIndexed(std::vector<T*>& list, T& item, int T::*inde
     list.push_back(&item);
 }
 
+// Bodies, their objects and shapes are scattered over the heap; walking 10,000 of them per step is
+// bound by memory latency, so fetch a few bodies ahead: the component first, then what it points at.
+void Prefetch(const std::vector<Rigidbody2D*>& list, size_t i) {
+    constexpr size_t kFar = 8, kNear = 4, kNext = 2;
+    if (i + kFar < list.size()) __builtin_prefetch(list[i + kFar]);
+    if (i + kNear < list.size()) {
+        Rigidbody2D* rb = list[i + kNear];
+        __builtin_prefetch(&rb->gameObject());
+        __builtin_prefetch(rb->body());
+        __builtin_prefetch(rb->attachedColliders().data());
+    }
+    if (i + kNext < list.size() && !list[i + kNext]->attachedColliders().empty())
+        __builtin_prefetch(list[i + kNext]->attachedColliders()[0]);
+}
+
 }  // namespace
 
 // ---- Box2D callbacks -------------------------------------------------------------------------
@@ -141,7 +156,7 @@ PhysicsWorld::~PhysicsWorld() {
         c->ownBody_ = nullptr;
         c->attached_ = nullptr;
         c->attachmentKnown_ = false;
-        c->liveIndex_ = c->allIndex_ = -1;
+        c->liveIndex_ = c->allIndex_ = c->pendingIndex_ = c->looseIndex_ = -1;
     }
 }
 
@@ -160,9 +175,11 @@ void PhysicsWorld::ResetWorld() {
         c->ownBody_ = nullptr;
         c->attached_ = nullptr;
         c->attachmentKnown_ = false;
-        c->liveIndex_ = c->allIndex_ = -1;
+        c->liveIndex_ = c->allIndex_ = c->pendingIndex_ = c->looseIndex_ = -1;
     }
     allBodies_.clear();
+    pending_.clear();
+    loose_.clear();
     liveBodies_.clear();
     allColliders_.clear();
     liveColliders_.clear();
@@ -249,6 +266,7 @@ void PhysicsWorld::RemoveBody(Rigidbody2D& rb) {
         c->fixture_ = nullptr;
         c->attached_ = nullptr;
         c->attachmentKnown_ = false;
+        if (c->liveIndex_ >= 0) PushIndexed(pending_, *c, &Collider::pendingIndex_);
     }
     rb.colliders_.clear();
     if (rb.body_) world_->DestroyBody(rb.body_);
@@ -265,11 +283,13 @@ void PhysicsWorld::AddCollider(Collider& c) {
     }
     c.chainSig_ = ~0ull;  // build at the next sync
     PushIndexed(liveColliders_, c, &Collider::liveIndex_);
+    if (!c.attachmentKnown_) PushIndexed(pending_, c, &Collider::pendingIndex_);
 }
 
 void PhysicsWorld::DisableCollider(Collider& c) {
     DestroyFixture(c);
     SwapRemove(liveColliders_, c, &Collider::liveIndex_);
+    SwapRemove(pending_, c, &Collider::pendingIndex_);
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
@@ -277,6 +297,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     DestroyFixture(c);
     Detach(c);
     SwapRemove(liveColliders_, c, &Collider::liveIndex_);
+    SwapRemove(pending_, c, &Collider::pendingIndex_);
     SwapRemove(allColliders_, c, &Collider::allIndex_);
     c.world_ = nullptr;
 }
@@ -300,15 +321,21 @@ void PhysicsWorld::Detach(Collider& c) {
         world_->DestroyBody(c.ownBody_);
         c.ownBody_ = nullptr;
     }
+    SwapRemove(loose_, c, &Collider::looseIndex_);
     c.attachmentKnown_ = false;
 }
 
 void PhysicsWorld::Attach(Collider& c) {
     Rigidbody2D* rb = c.gameObject().GetComponentInParent<Rigidbody2D>();
-    if (c.attachmentKnown_ && rb == c.attached_ && (rb || c.ownBody_)) return;
+    if (c.attachmentKnown_ && rb == c.attached_ && (rb || c.ownBody_)) {
+        c.parentSeen_ = c.gameObject().parent();
+        c.chainSig_ = ~0ull;  // same body, perhaps a new placement on it
+        return;
+    }
     Detach(c);
     c.attachmentKnown_ = true;
     c.chainSig_ = ~0ull;
+    c.parentSeen_ = c.gameObject().parent();
     if (rb) {
         if (!rb->world_) {  // never enabled: known to us so its destruction detaches us
             rb->world_ = this;
@@ -324,6 +351,7 @@ void PhysicsWorld::Attach(Collider& c) {
         def.position.Set(p.x, p.y);
         def.angle = Heading(c.transform().rotation());
         c.ownBody_ = world_->CreateBody(&def);
+        PushIndexed(loose_, c, &Collider::looseIndex_);
     }
 }
 
@@ -334,16 +362,43 @@ b2Body* PhysicsWorld::BodyFor(Collider& c) { return c.attached_ ? c.attached_->b
 void PhysicsWorld::SyncTransforms() { Sync(false, 0); }
 
 void PhysicsWorld::Sync(bool forStep, float dt) {
-    for (Rigidbody2D* rb : liveBodies_) {
+    kinematic_.clear();
+    if (reattach_) {
+        // A body appeared: colliders on static bodies of their own, or below another object's
+        // body, may belong to it now.
+        for (Collider* c : liveColliders_)
+            if (!c->attached_ || &c->attached_->gameObject() != &c->gameObject() || !c->fixture_)
+                PushIndexed(pending_, *c, &Collider::pendingIndex_);
+        reattach_ = false;
+    }
+    ResolvePending(false);
+    // One pass per body keeps its object, shapes and b2Body together in the cache.
+    for (size_t i = 0; i < liveBodies_.size(); ++i) {
+        Prefetch(liveBodies_, i);
+        Rigidbody2D* rb = liveBodies_[i];
         SyncBodyFields(*rb);
         SyncBodyPose(*rb);
-    }
-    for (Collider* c : liveColliders_) SyncCollider(*c);
-    reattach_ = false;
-    for (Rigidbody2D* rb : liveBodies_)
+        for (Collider* c : rb->colliders_)
+            if (c->liveIndex_ >= 0) UpdateCollider(*c);
         if (rb->massDirty_) ApplyMass(*rb);
-    if (forStep)
-        for (Rigidbody2D* rb : liveBodies_) ApplyRequests(*rb, dt);
+        if (forStep) ApplyRequests(*rb, dt);
+        if (rb->appliedType_ == Rigidbody2D::BodyType::Kinematic) kinematic_.push_back(rb);
+    }
+    for (Collider* c : loose_)
+        if (c->liveIndex_ >= 0) UpdateCollider(*c);
+    ResolvePending(true);  // colliders whose parent changed just now
+}
+
+void PhysicsWorld::ResolvePending(bool update) {
+    while (!pending_.empty()) {
+        Collider* c = pending_.back();
+        pending_.pop_back();
+        c->pendingIndex_ = -1;
+        Attach(*c);
+        if (!update) continue;
+        UpdateCollider(*c);
+        if (c->attached_ && c->attached_->massDirty_) ApplyMass(*c->attached_);
+    }
 }
 
 void PhysicsWorld::SyncBodyFields(Rigidbody2D& rb) {
@@ -386,16 +441,17 @@ void PhysicsWorld::SyncBodyPose(Rigidbody2D& rb) {
     rb.syncedAngle_ = b->GetAngle();
 }
 
-void PhysicsWorld::SyncCollider(Collider& c) {
+void PhysicsWorld::UpdateCollider(Collider& c) {
     GameObject& o = c.gameObject();
-    if (!c.attachmentKnown_ || o.parent() != c.parentSeen_ ||
-        (reattach_ && (!c.attached_ || &c.attached_->gameObject() != &o || !c.fixture_)))
-        Attach(c);
-    c.parentSeen_ = o.parent();
+    if (!c.attachmentKnown_ || o.parent() != c.parentSeen_) {
+        PushIndexed(pending_, c, &Collider::pendingIndex_);
+        return;
+    }
     b2Body* body = BodyFor(c);
     if (!body) return;
 
     uint64_t sig = ChainSig(o);
+    bool frameChanged = false;
     if (sig != c.chainSig_) {
         c.chainSig_ = sig;
         Transform& t = o.transform();
@@ -418,6 +474,7 @@ void PhysicsWorld::SyncCollider(Collider& c) {
             vec3 s = t.lossyScale();
             f = ShapeFrame{vec2(0), vec2(s.x, 0), vec2(0, s.y)};
         }
+        frameChanged = !(f == c.frame_);
         c.frame_ = f;
         if (c.ownBody_) {
             vec3 p = t.position();
@@ -427,8 +484,13 @@ void PhysicsWorld::SyncCollider(Collider& c) {
         }
     }
 
+    int layer = o.layer();
+    bool sensor = c.isTrigger;
+    if (c.fixture_ && !frameChanged && layer == c.layer_ && sensor == c.sensor_ && !c.ParamsChanged()) return;
+
     ShapeSpec spec;
     const char* why = "";
+    c.RememberParams();
     if (!c.BuildShape(c.frame_, spec, why)) {
         if (c.fixture_) DestroyFixture(c);
         if (!c.warnedBadShape_) {
@@ -438,8 +500,6 @@ void PhysicsWorld::SyncCollider(Collider& c) {
         return;
     }
     c.warnedBadShape_ = false;
-    int layer = o.layer();
-    bool sensor = c.isTrigger;
     if (c.fixture_ && spec == c.spec_ && layer == c.layer_ && sensor == c.sensor_) return;
 
     b2CircleShape circle;
@@ -512,6 +572,8 @@ void PhysicsWorld::ApplyMass(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
+    int freeze = rb.constraints & Rigidbody2D::FreezePosition;
+    if (!rb.movePosition_ && !rb.moveRotation_ && rb.force_ == vec2(0) && !freeze) return;
     b2Body* b = rb.body_;
     bool kinematic = b->GetType() == b2_kinematicBody;
     bool moving = false;
@@ -546,7 +608,6 @@ void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
         if (b->GetType() == b2_dynamicBody) b->ApplyForceToCenter(B2(rb.force_), true);
         rb.force_ = vec2(0);
     }
-    int freeze = rb.constraints & Rigidbody2D::FreezePosition;
     if (freeze && !moving) {
         b2Vec2 v = b->GetLinearVelocity();
         if (freeze & Rigidbody2D::FreezePositionX) v.x = 0;
@@ -586,17 +647,19 @@ void PhysicsWorld::WriteBack(Rigidbody2D& rb) {
     float angle = b->GetAngle();
     bool rotate = !(rb.constraints & Rigidbody2D::FreezeRotation) && angle != rb.syncedAngle_;
     if (pos == rb.syncedPos_ && !rotate) return;
-    Transform& t = rb.transform();
-    vec3 wp = t.position();
-    if (rotate) {
+    GameObject& o = rb.gameObject();
+    Transform& t = o.transform();
+    if (!o.parent() && !rotate) {
+        t.SetLocalPosition(vec3(pos, t.localPosition().z));  // the common case, without walks
+    } else if (rotate) {
         quat turn = glm::angleAxis(angle - rb.syncedAngle_, vec3(0, 0, 1));
-        t.SetPositionAndRotation(vec3(pos, wp.z), turn * t.rotation());
+        t.SetPositionAndRotation(vec3(pos, t.position().z), turn * t.rotation());
     } else {
-        t.SetPosition(vec3(pos, wp.z));
+        t.SetPosition(vec3(pos, t.position().z));
     }
     rb.syncedPos_ = pos;
     rb.syncedAngle_ = angle;
-    rb.chainSig_ = ChainSig(rb.gameObject());
+    rb.chainSig_ = ChainSig(o);
 }
 
 // ---- the step --------------------------------------------------------------------------------
@@ -606,7 +669,10 @@ void PhysicsWorld::PhysicsStep(float dt) {
     stepping_ = true;
     Sync(true, dt);
     world_->Step(dt, 8, 3);
-    for (Rigidbody2D* rb : liveBodies_) WriteBack(*rb);
+    for (size_t i = 0; i < liveBodies_.size(); ++i) {
+        Prefetch(liveBodies_, i);
+        WriteBack(*liveBodies_[i]);
+    }
     KinematicContacts();
     stepping_ = false;
     Dispatch();
@@ -623,7 +689,7 @@ void PhysicsWorld::KinematicContacts() {
             return true;
         }
     } query;
-    for (Rigidbody2D* rb : liveBodies_) {
+    for (Rigidbody2D* rb : kinematic_) {  // no hook has run since the sync gathered them
         b2Body* body = rb->body_;
         if (body->GetType() != b2_kinematicBody) continue;
         for (b2Fixture* fa = body->GetFixtureList(); fa; fa = fa->GetNext()) {
@@ -682,10 +748,9 @@ void PhysicsWorld::KinematicContacts() {
 
 namespace {
 // Every enabled component of the collider's object, then of its body's object if that differs.
-template <class Fn> void Deliver(Collider& c, const char* hook, Fn&& fn) {
+template <class Fn> void Deliver(Collider& c, const char* hook, std::vector<Ref<Component>>& targets, Fn&& fn) {
     GameObject* objects[2] = {&c.gameObject(), nullptr};
     if (Rigidbody2D* rb = c.attachedRigidbody(); rb && &rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
-    std::vector<Ref<Component>> targets;
     for (GameObject* o : objects) {
         if (!o) continue;
         targets.clear();
@@ -711,7 +776,7 @@ void PhysicsWorld::Dispatch() {
             Collider* other = (side == 0 ? ev.b : ev.a).Get();
             if (!ours || !other) break;  // destroyed at once by the first side's hooks
             if (ev.trigger) {
-                Deliver(*ours, "OnTrigger", [other](Component& comp) { comp.OnTrigger(*other); });
+                Deliver(*ours, "OnTrigger", targets_, [other](Component& comp) { comp.OnTrigger(*other); });
                 continue;
             }
             Collision col;
@@ -721,7 +786,7 @@ void PhysicsWorld::Dispatch() {
             // Box2D's normal runs from a to b; ours must point from the other toward us.
             vec2 n = side == 0 ? -ev.normal : ev.normal;
             for (int i = 0; i < ev.count; ++i) col.contacts.push_back({ev.points[i], n, ev.separations[i]});
-            Deliver(*ours, "OnCollision", [&col](Component& comp) { comp.OnCollision(col); });
+            Deliver(*ours, "OnCollision", targets_, [&col](Component& comp) { comp.OnCollision(col); });
         }
     }
 }

@@ -33,6 +33,7 @@ class b2Fixture;
 namespace gw {
 
 class Collider;
+class Component;
 class Rigidbody2D;
 
 struct RaycastHit2D {
@@ -98,7 +99,8 @@ private:
     struct ContactEvent;
 
     void Sync(bool forStep, float dt);
-    void SyncCollider(Collider& c);
+    void UpdateCollider(Collider& c);
+    void ResolvePending(bool update);
     void SyncBodyFields(Rigidbody2D& rb);
     void SyncBodyPose(Rigidbody2D& rb);
     void ApplyRequests(Rigidbody2D& rb, float dt);
@@ -120,7 +122,11 @@ private:
     // Every registered component (enabled or not) and the enabled ones.
     std::vector<Rigidbody2D*> allBodies_, liveBodies_;
     std::vector<Collider*> allColliders_, liveColliders_;
-    std::vector<Collider*> kinematicScratch_;
+    // Enabled colliders not yet placed on a body, and those on static bodies of their own; the
+    // rest are kept up to date through their body's list.
+    std::vector<Collider*> pending_, loose_;
+    std::vector<Rigidbody2D*> kinematic_;      // live kinematic bodies, gathered at the sync
+    std::vector<Ref<Component>> targets_;      // scratch for contact delivery
     bool reattach_ = false;  // a body came or went: colliders look for their body again
     std::vector<ContactEvent> events_;
     std::unordered_set<uint64_t> kinematicTouching_;

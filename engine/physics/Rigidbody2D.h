@@ -58,6 +58,8 @@ public:
     bool isKinematic() const { return bodyType == BodyType::Kinematic; }
     // The underlying body (null before the component is first enabled).
     b2Body* body() const { return body_; }
+    // The colliders whose shapes are on this body.
+    const std::vector<Collider*>& attachedColliders() const { return colliders_; }
 
     void Describe(Fields& f) override;
     void OnEnable() override;
@@ -66,22 +68,17 @@ public:
 
 private:
     friend class PhysicsWorld;
-    PhysicsWorld* world_ = nullptr;
+    // Read every step: kept together, right after the public fields.
     b2Body* body_ = nullptr;
-    int liveIndex_ = -1;
-    int allIndex_ = -1;
-    std::vector<Collider*> colliders_;  // colliders whose shapes are on this body
-    // Values last given to the body.
-    BodyType appliedType_ = BodyType::Dynamic;
+    vec2 syncedPos_{0, 0};    // pose last written to / read from the transform
+    float syncedAngle_ = 0;
+    uint64_t chainSig_ = ~0ull;
+    const void* parentSeen_ = nullptr;
+    BodyType appliedType_ = BodyType::Dynamic;  // values last given to the body
     float appliedMass_ = -1;
     float appliedDrag_ = -1, appliedAngularDrag_ = -1, appliedGravity_ = -1;
     int appliedConstraints_ = -1;
     bool massDirty_ = true;
-    // Transform sync: pose last written to / read from the transform.
-    uint64_t chainSig_ = ~0ull;
-    const void* parentSeen_ = nullptr;
-    vec2 syncedPos_{0, 0};
-    float syncedAngle_ = 0;
     // Requests for the next step.
     vec2 force_{0, 0};
     std::optional<vec2> movePosition_;
@@ -90,6 +87,10 @@ private:
     std::optional<vec2> savedVelocity_;
     std::optional<float> savedAngularVelocity_;
     vec2 expectedPos_{0, 0};  // frozen axes hold these coordinates
+    std::vector<Collider*> colliders_;  // colliders whose shapes are on this body
+    PhysicsWorld* world_ = nullptr;
+    int liveIndex_ = -1;
+    int allIndex_ = -1;
     // Before the body exists.
     vec2 pendingVelocity_{0, 0};
     float pendingAngularVelocity_ = 0;
