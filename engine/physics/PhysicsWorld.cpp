@@ -136,7 +136,15 @@ struct PhysicsWorld::Filter : b2ContactFilter {
 // ---- lifetime --------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld() {
-    if (Engine* e = Engine::TryGet()) matrix_ = CollisionMatrix::FromSettings(e->settings().json());
+    // Built inside the engine's constructor, where throwing would leave a half-made engine
+    // registered: a bad matrix is reported and every layer meets every other.
+    if (Engine* e = Engine::TryGet()) {
+        try {
+            matrix_ = CollisionMatrix::FromSettings(e->settings().json());
+        } catch (const std::exception& ex) {
+            Log::Error("physics layers: {}", ex.what());
+        }
+    }
     listener_ = std::make_unique<Listener>(*this);
     filter_ = std::make_unique<Filter>(*this);
     ResetWorld();
