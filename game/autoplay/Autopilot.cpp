@@ -323,14 +323,27 @@ Snapshot Autopilot::TakeSnapshot() {
         // A corner ahead, the course not yet turned there: its middle is where the old and the
         // new stretch meet.
         bool turnAhead = path->cornerSpawned && path->curDirection != path->nextDirection;
-        for (auto& ref : path->pathObjects)
-            if (!turnAhead) break;
-            else
-            if (GameObject* tile = ref.Get(); tile && tile->name() == "Turn") {
-                s.hasGoal = true;
-                s.goal = vec2(tile->transform().position());
-                break;
+        for (size_t i = 0; turnAhead && i < path->pathObjects.size(); ++i) {
+            GameObject* tile = path->pathObjects[i].Get();
+            if (!tile || tile->name() != "Turn") continue;
+            s.hasGoal = true;
+            s.goal = vec2(tile->transform().position());
+            // The course turns once the tile before the corner has left the view.
+            GameObject* before = i > 0 ? path->pathObjects[i - 1].Get() : nullptr;
+            auto* tm = before ? before->GetComponentInChildren<TilemapRenderer>() : nullptr;
+            if (tm && path->pathSpeed > 0) {
+                vec2 d = vec2(ExperimentalPathing::DirectionVector(path->curDirection));
+                Bounds bb = tm->bounds();
+                Box b{vec2(bb.min()), vec2(bb.max())};
+                float far = std::max({glm::dot(d, b.min), glm::dot(d, b.max),
+                                      glm::dot(d, vec2(b.min.x, b.max.y)), glm::dot(d, vec2(b.max.x, b.min.y))});
+                float near = std::min({glm::dot(d, s.view.min), glm::dot(d, s.view.max),
+                                       glm::dot(d, vec2(s.view.min.x, s.view.max.y)), glm::dot(d, vec2(s.view.max.x, s.view.min.y))});
+                s.turnIn = std::max(0.0f, far - near) / path->pathSpeed;
+                s.velocityAfterTurn = -vec2(ExperimentalPathing::DirectionVector(path->nextDirection)) * path->pathSpeed;
             }
+            break;
+        }
     }
     float dt = Time::deltaTime();
     std::unordered_map<const GameObject*, vec2> seen;

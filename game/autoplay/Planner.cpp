@@ -54,9 +54,14 @@ bool OnPath(const std::vector<Box>& path, vec2 p, float margin, vec2 shift) {
            Covered(path, q + vec2(-margin, margin)) && Covered(path, q + vec2(margin, margin));
 }
 
+vec2 CourseShift(const Snapshot& s, float t) {
+    if (s.turnIn < 0 || t <= s.turnIn) return s.courseVelocity * t;
+    return s.courseVelocity * s.turnIn + s.velocityAfterTurn * (t - s.turnIn);
+}
+
 float TimeOnPath(const Snapshot& s, vec2 p, float horizon, float step) {
     for (float t = 0; t <= horizon; t += step)
-        if (!OnPath(s.path, p, s.playerRadius, s.courseVelocity * t)) return t;
+        if (!OnPath(s.path, p, s.playerRadius, CourseShift(s, t))) return t;
     return horizon;
 }
 
@@ -68,7 +73,7 @@ float WaterTime(const Snapshot& s, const PlannerSettings& cfg, vec2 c, float unt
     if (s.path.empty()) return until;
     for (float t = cfg.step; t <= until; t += cfg.step) {
         vec2 p = Along(s.player, c, cfg.maxSpeed, t);
-        if (!OnPath(s.path, p, s.playerRadius, s.courseVelocity * t)) return t;
+        if (!OnPath(s.path, p, s.playerRadius, CourseShift(s, t))) return t;
     }
     return until;
 }
@@ -143,19 +148,19 @@ Plan ChooseTarget(const Snapshot& s, const PlannerSettings& cfg) {
         if (wet < cfg.horizon) cost += kWaterSoonCost * (1.0f - wet / cfg.horizon);
         cost += kWaterLaterCost * (1.0f - wet / kLongHorizon);
         for (float extra : {0.4f, 0.8f, cfg.waterClearance})
-            if (!OnPath(s.path, c, s.playerRadius + extra, s.courseVelocity * arrive)) cost += kTightCost;
+            if (!OnPath(s.path, c, s.playerRadius + extra, CourseShift(s, arrive))) cost += kTightCost;
 
         float bc = BulletCost(s, cfg, c, near);
         cost += bc;
         if (k == 0) stayBulletCost = bc;
 
-        if (s.hasGoal) cost += kGoalPull * glm::length(c - clampIn(s.goal + s.courseVelocity * arrive));
+        if (s.hasGoal) cost += kGoalPull * glm::length(c - clampIn(s.goal + CourseShift(s, arrive)));
 
         int fetched = -1;
         if (!gems.empty()) {
             float nearest = std::numeric_limits<float>::max();
             for (int i : gems) {
-                float d = glm::length(c - (s.gems[static_cast<size_t>(i)] + s.courseVelocity * arrive));
+                float d = glm::length(c - (s.gems[static_cast<size_t>(i)] + CourseShift(s, arrive)));
                 if (d < nearest) nearest = d, fetched = i;
             }
             cost += kGemPull * nearest;

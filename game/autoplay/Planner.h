@@ -27,6 +27,8 @@ struct Snapshot {
     Box view;                     // world box the camera sees
     std::vector<Box> path;        // walkable areas now; empty = no water anywhere
     gw::vec2 courseVelocity{0.0f};  // how the course (and the gems on it) moves, world units/s
+    float turnIn = -1;              // seconds until the course turns (negative: no turn known)
+    gw::vec2 velocityAfterTurn{0.0f};
     std::vector<MovingBullet> bullets;
     std::vector<gw::vec2> gems;   // gems still on the course
     // A place on the course to make for (moves with the course), e.g. the middle of a corner
@@ -55,6 +57,9 @@ struct Plan {
 // True when the square of half-size `margin` around p lies on the course after the course has
 // moved by `shift`.
 bool OnPath(const std::vector<Box>& path, gw::vec2 p, float margin, gw::vec2 shift = gw::vec2(0.0f));
+
+// How far the course has moved t seconds from now, the coming turn included.
+gw::vec2 CourseShift(const Snapshot& s, float t);
 
 // Seconds (up to `horizon`) that a character standing still at p stays on the moving course.
 float TimeOnPath(const Snapshot& s, gw::vec2 p, float horizon, float step);

@@ -38,8 +38,10 @@ Outcome Play(Snapshot s, float seconds, const PlannerSettings& cfg = {}) {
         float len = glm::length(d), step = cfg.maxSpeed * dt;
         s.player += len > step ? d * (step / len) : d;
         for (MovingBullet& b : s.bullets) b.position += b.velocity * dt;
-        for (Box& b : s.path) b.min += s.courseVelocity * dt, b.max += s.courseVelocity * dt;
-        for (vec2& g : s.gems) g += s.courseVelocity * dt;
+        vec2 move = CourseShift(s, dt);
+        for (Box& b : s.path) b.min += move, b.max += move;
+        for (vec2& g : s.gems) g += move;
+        if (s.turnIn >= 0 && (s.turnIn -= dt) < 0) s.courseVelocity = s.velocityAfterTurn, s.turnIn = -1;
         for (const MovingBullet& b : s.bullets)
             o.minGap = std::min(o.minGap, glm::length(b.position - s.player) - b.radius - s.playerRadius);
         if (!OnPath(s.path, s.player, s.playerRadius)) o.wet = true;
@@ -129,6 +131,21 @@ std::vector<Situation> Situations() {
         s.path = {Box{{-3.84f, -200.0f}, {3.84f, 14.0f}}, Box{{-200.0f, 6.32f}, {3.84f, 14.0f}}};
         s.courseVelocity = {0, -5};
         t.push_back({"end of a stretch", s, 1.6f, false});
+    }
+    {
+        // The course heads up into a corner that turns right in 1.2 s: the character waits in
+        // the corner's middle, though the water beyond the corner would reach it if the course
+        // went straight on.
+        Snapshot s;
+        s.player = {0, -2};
+        s.view = kView;
+        s.path = {Box{{-3.84f, -200.0f}, {3.84f, 15.7f}}, Box{{-3.84f, 8.0f}, {200.0f, 15.7f}}};
+        s.courseVelocity = {0, -5};
+        s.turnIn = 1.2f;
+        s.velocityAfterTurn = {-5, 0};
+        s.hasGoal = true;
+        s.goal = {0, 11.84f};
+        t.push_back({"turn ahead", s, 3.0f, false});
     }
     return t;
 }
