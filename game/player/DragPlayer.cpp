@@ -14,6 +14,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiPointer.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
@@ -31,6 +33,13 @@ Camera& MainCamera() {
 }
 
 vec3 ScreenPointToWorld(vec2 screen) { return MainCamera().ScreenToWorld(vec3(screen, 0.0f)); }
+
+// UI buttons see the same presses the game does; a press that goes to a menu button (level,
+// music, unlock, skip) is that button's and must not also start the run.
+bool PressGoesToUi(vec2 screen) {
+    Selectable* s = UiPointer::SelectableAt(Engine::Get().scene(), screen);
+    return s && s->interactable;
+}
 
 }  // namespace
 
@@ -124,6 +133,7 @@ void DragPlayer::OnFrame() {
         vec3 f = ScreenPointToWorld(touch.position);
         switch (touch.phase) {
             case TouchPhase::Began:
+                if (!started && PressGoesToUi(touch.position)) break;
                 if (!started) StartRun();
                 SetTouchPosition();
                 Time::SetTimeScale(slowMotion ? timeSlow : 1.0f);
@@ -148,6 +158,7 @@ void DragPlayer::OnFrame() {
 }
 
 void DragPlayer::OnPointerDown() {
+    if (!started && PressGoesToUi(Input::mousePosition())) return;
     if (!started && Engine::Get().scene().name() == "Main") StartRun();
     vec3 p = ScreenPointToWorld(Input::mousePosition());
     offset = transform().position() - p;

@@ -15,7 +15,10 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiRect.h"
 #include "game/GameComponents.h"
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
@@ -146,6 +149,30 @@ TEST_F(PlayerTest, FirstTouchStartsTheRunAndTheFingerSetsTheTimeScale) {
     EXPECT_FLOAT_EQ(clock().timeScale(), 0.2f);
     Touch(TouchPhase::Ended, {3, 3});
     EXPECT_FLOAT_EQ(clock().timeScale(), 0.2f);
+}
+
+// A press on a menu button belongs to the button; one beside it, or on a switched-off button,
+// starts the run.
+TEST_F(PlayerTest, PressOnAnInteractableButtonDoesNotStartTheRun) {
+    GameObject& canvas = scene().CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    GameObject& b = scene().CreateObject("Level5", &canvas);
+    b.AddComponent<UiRect>().sizeDelta = {200, 200};  // world -1..1 around the middle
+    b.AddComponent<Image>();
+    Button& button = b.AddComponent<Button>();
+    Step();
+    struct Case {
+        vec2 at;
+        bool interactable;
+        bool starts;
+    };
+    for (Case c : {Case{{0.5f, 0.5f}, true, false}, Case{{3, 3}, true, true}, Case{{0.5f, 0.5f}, false, true}}) {
+        player->started = false;
+        button.interactable = c.interactable;
+        Touch(TouchPhase::Began, c.at);
+        EXPECT_EQ(player->started, c.starts) << c.at.x << "," << c.at.y << " interactable " << c.interactable;
+        Touch(TouchPhase::Ended, c.at);
+    }
 }
 
 TEST_F(PlayerTest, LiftingWhileDeadDoesNotSlowAndDeathRestoresFullSpeed) {
