@@ -1,5 +1,7 @@
 #include "game/course/ExperimentalPathing.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "engine/app/Engine.h"
@@ -170,12 +172,27 @@ void ExperimentalPathing::Render() {
         pathObjects.erase(pathObjects.begin() + static_cast<long>(i));
         pathObjects.emplace_back(next);
         curPaths[next] = false;
-        GameObject* rear = pathObjects.front().Get();
-        if (rear && rear->name() == kTurnName) {
-            curDirection = nextDirection;
-            PlayDirectionAnimation();
-        }
+        ApplyPendingTurn(*cam);
     }
+    ApplyPendingTurn(*cam);
+}
+
+void ExperimentalPathing::ApplyPendingTurn(const Camera& cam) {
+    GameObject* rear = pathObjects.empty() ? nullptr : pathObjects.front().Get();
+    if (!rear || rear->name() != kTurnName || curDirection == nextDirection) return;
+    // The rearmost corner turns the course. On the tall screen that happens as soon as it is
+    // rearmost; across the narrow width its crossing is still off screen then, and turning there
+    // would leave the new stretch out of view for good. So the turn waits until the crossing (the
+    // path's width around the corner's centre) lies wholly inside the view along the old travel.
+    vec3 axis = DirectionVector(curDirection);
+    vec3 offset = rear->transform().position() - cam.transform().position();
+    float along = std::fabs(glm::dot(offset, axis));
+    vec2 half = cam.halfExtents();
+    float halfView = axis.x != 0 ? half.x : half.y;
+    const float pathHalfWidth = pathOffset / 8;  // two of the tile's eight cells
+    if (along + pathHalfWidth > halfView + 0.05f) return;
+    curDirection = nextDirection;
+    PlayDirectionAnimation();
 }
 
 GameObject* ExperimentalPathing::CheckTurns(GameObject* path) {

@@ -85,6 +85,8 @@ private:
     void BuildCourse();
     void MovePath();
     void Render();
+    // Turns the course once the corner is the rearmost tile and its crossing is wholly in view.
+    void ApplyPendingTurn(const gw::Camera& cam);
     gw::GameObject* CheckTurns(gw::GameObject* path);
     void PlayDirectionAnimation();
     gw::Sequence IntermissionTimer(float t);

@@ -277,6 +277,11 @@ TEST_F(CourseTest, LongRunsKeepSixJoinedTilesAndOnlyQuarterTurns) {
                 dir = p.curDirection;
                 ++turns;
                 EXPECT_EQ(p.pathObjects[0]->name(), "Turn");
+                // The new stretch starts inside the view: the corner's crossing is wholly on screen
+                // across the old direction of travel (the narrow width matters most).
+                vec3 c = p.pathObjects[0]->transform().position();
+                if (IsVertical(dir)) EXPECT_LE(std::fabs(c.x) + 3.84f, 5.4f + 0.06f) << "frame " << f;
+                else EXPECT_LE(std::fabs(c.y) + 3.84f, 9.6f + 0.06f) << "frame " << f;
                 // The straight template matches the new orientation.
                 EXPECT_EQ(p.mainPath, p.primaryPaths[IsVertical(dir) ? 0 : 1]);
             }
