@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/data/Content.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +40,15 @@ protected:
     GameData& Data() { return *scene().Find("Canvas")->GetComponent<GameData>(); }
     ExperimentalDifficulty& Diff() { return *scene().Find("DifficultyController")->GetComponent<ExperimentalDifficulty>(); }
     bool IntroShown() { return scene().Find("Canvas/Intro")->activeSelf(); }
+    // The difficulty's own start value: what the scene file gives it, else the component default.
+    static int32_t SceneStartLevel() {
+        gw::Json scene = gw::Content::ReadJson("scenes/Main.json");
+        for (const gw::Json& o : scene["objects"])
+            if (o.value("name", "") == "DifficultyController")
+                for (const gw::Json& c : o["components"])
+                    if (c.value("type", "") == "ExperimentalDifficulty") return c.value("curLevel", ExperimentalDifficulty{}.curLevel);
+        return ExperimentalDifficulty{}.curLevel;
+    }
     bool LoadingShown() { return scene().Find("Canvas/LoadingScreen")->activeSelf(); }
     std::string MenuLevel() { return scene().Find("Canvas/MainMenu/StartLevel/Value")->GetComponent<gw::Text>()->text; }
 };
@@ -52,7 +63,7 @@ TEST_F(StartUpTest, NoSaveFileHoldsTheLoadingScreenThreeSecondsThenShowsTheIntro
     EXPECT_FALSE(LoadingShown());
     EXPECT_TRUE(IntroShown());
     EXPECT_TRUE(Data().dataLoaded);
-    EXPECT_EQ(Diff().curLevel, 1) << "the difficulty's own start value";
+    EXPECT_EQ(Diff().curLevel, SceneStartLevel()) << "the difficulty's own start value";
     EXPECT_EQ(Data().highestLevelReached, 0);
 }
 
@@ -101,7 +112,7 @@ TEST_F(StartUpTest, ARejectedFileIsMovedAsideAndStartUpGoesOnWithDefaults) {
     EXPECT_TRUE(IntroShown());
     EXPECT_TRUE(Data().dataLoaded);
     EXPECT_EQ(Data().highestLevelReached, 0);
-    EXPECT_EQ(Diff().curLevel, 1);
+    EXPECT_EQ(Diff().curLevel, SceneStartLevel());
     EXPECT_FALSE(std::filesystem::exists(SavePath()));
     EXPECT_TRUE(std::filesystem::exists(dataDir / "savedata.data.rejected"));
     bool warned = false;
