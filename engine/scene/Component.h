@@ -83,6 +83,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool removed_ = false;
+    size_t sceneSlot_ = static_cast<size_t>(-1);  // index in the scene's run order
     bool wantsFrame_ = true;  // cleared by the base hooks: we stop calling empty ones
     bool wantsPhysicsStep_ = true;
     std::vector<SequenceHandle> sequences_;

@@ -113,18 +113,22 @@ void Scene::TagChanged(GameObject* o, const std::string& oldTag) {
     ObjectEntered(o);
 }
 
-void Scene::RegisterComponent(Component* c) { components_.push_back(c); }
+void Scene::RegisterComponent(Component* c) {
+    c->sceneSlot_ = components_.size();
+    components_.push_back(c);
+}
 
 void Scene::UnregisterComponent(Component* c) {
-    // Removal is rare next to iteration: clear the slot, compact at the end of the frame.
-    for (size_t i = components_.size(); i-- > 0;)
-        if (components_[i] == c) {
-            components_[i] = nullptr;
-            ++freeComponentSlots_;
-            break;
-        }
-    for (auto& p : pendingStart_)
-        if (p == c) p = nullptr;
+    // Clear the slot (found through the component's own index); compact at the end of the frame.
+    size_t i = c->sceneSlot_;
+    if (i < components_.size() && components_[i] == c) {
+        components_[i] = nullptr;
+        ++freeComponentSlots_;
+    }
+    c->sceneSlot_ = static_cast<size_t>(-1);
+    if (c->startQueued_)
+        for (auto& p : pendingStart_)
+            if (p == c) p = nullptr;
 }
 
 void Scene::QueueStart(Component* c) {
@@ -258,6 +262,7 @@ void Scene::ProcessDestructions() {
     }
     if (freeComponentSlots_ > 0 && freeComponentSlots_ * 4 > components_.size()) {
         components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+        for (size_t i = 0; i < components_.size(); ++i) components_[i]->sceneSlot_ = i;
         freeComponentSlots_ = 0;
     }
 }
