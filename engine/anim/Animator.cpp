@@ -204,7 +204,13 @@ bool Animator::FireEvents(float from, float to, bool inclusive) {
         if (e.time < from || (e.time == from && !inclusive)) continue;
         FireEvent(e, *clip);
         // The call may have played another state, switched us off or even removed us.
-        if (!self || entered_ != entered || !isActiveAndEnabled()) return false;
+        if (!self || entered_ != entered) return false;
+        if (!isActiveAndEnabled()) {
+            // Switched off by its own event (a clip that pauses itself): resume just after it,
+            // or switching back on would fire the same event again and pause for good.
+            time_ = e.time;
+            return false;
+        }
     }
     return true;
 }

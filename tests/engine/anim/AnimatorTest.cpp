@@ -34,7 +34,12 @@ public:
     }
     void Mark() { ++marks; }
     void Fail() { throw EngineError("boom"); }
+    void Pause() {
+        ++marks;
+        animator->SetEnabled(false);
+    }
     void Bind(Methods& m) override {
+        m("Pause", &EventRecorder::Pause);
         m("Hit", &EventRecorder::Hit);
         m("Mark", &EventRecorder::Mark);
         m("Fail", &EventRecorder::Fail);
@@ -193,6 +198,24 @@ TEST_F(AnimatorTest, DisabledAnimatorIsFrozen) {
     hero.SetActive(true);
     EXPECT_FLOAT_EQ(a.stateTime(), 0.5f);
     EXPECT_EQ(Engine::Get().animation().count(), 1u);
+}
+
+// A clip that switches its animator off from an event (to wait for the game) goes on after that
+// event when switched back on: the event fires once, and the events after it still come.
+TEST_F(AnimatorTest, EventThatSwitchesTheAnimatorOffIsNotFiredAgainOnResume) {
+    Animator& a = AddAnimator({{"Rise", Clip(R"({"length": 1, "events": [{"time": 0.5, "method": "Pause"},
+        {"time": 0.75, "method": "Hit"}]})"), 1, ""}});
+    Step(3, 0.2);  // 0.6 would be reached: the pause at 0.5 stops it, and 0.75 is not reached
+    EXPECT_EQ(recorder.marks, 1);
+    EXPECT_FALSE(a.enabled());
+    EXPECT_FLOAT_EQ(a.stateTime(), 0.5f);
+    for (int resume = 0; resume < 2; ++resume) {
+        a.SetEnabled(true);
+        Step(1, 0.125);
+    }
+    EXPECT_EQ(recorder.marks, 1) << "the pause event fired again on resume";
+    EXPECT_TRUE(a.enabled());
+    EXPECT_EQ(recorder.hits, 1);
 }
 
 TEST_F(AnimatorTest, KeysApplyToChildren) {
