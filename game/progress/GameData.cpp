@@ -61,7 +61,7 @@ gw::Sequence GameData::LoadGame() {
     SaveStore::LoadResult loaded = store.Load();
     if (loaded.status == SaveStore::LoadResult::Status::Rejected) {
         // Start-up goes on with the defaults, as with no file; the bad file is kept aside.
-        gw::Log::Warning("Save file rejected: {}", loaded.message);
+        gw::Log::Warning("{}", loaded.message);  // names the file, the fault and where it went
     } else if (loaded.status == SaveStore::LoadResult::Status::Loaded) {
         save = loaded.save;
         highestLevelReached = save.highestLevelReached;
