@@ -167,10 +167,10 @@ void BM_PatternFlight(benchmark::State& state) {
     b2World bare(b2Vec2(0, 0));
     std::vector<b2Body*> bareBodies;
     std::vector<gw::Rigidbody2D*> bodies;
-    std::vector<gw::SpriteRenderer*> sprites;
+    std::vector<Bullet*> flights;
     for (auto& r : pool.bullets[0].bl) {
         bodies.push_back(r->GetComponent<gw::Rigidbody2D>());
-        sprites.push_back(r->gameObject().GetComponentInChildren<gw::SpriteRenderer>(true));
+        flights.push_back(r.Get());
     }
     for (size_t i = 0; i < bodies.size(); ++i) {
         b2BodyDef def;
@@ -195,7 +195,6 @@ void BM_PatternFlight(benchmark::State& state) {
     Split split;
     double bareNs = 0, viewNs = 0;
     uint64_t frames = 0, allocs = 0, inFlight = 0;
-    std::array<gw::Plane, 6> planes;
     for (auto _ : state) {
         uint64_t a0 = g_allocs.load(std::memory_order_relaxed);
         TimedFrame(engine, dt, split);
@@ -217,13 +216,13 @@ void BM_PatternFlight(benchmark::State& state) {
         bare.Step(static_cast<float>(gw::Clock::kPhysicsStep), 8, 3);
         bareNs += Since(t) * (static_cast<double>(split.steps) / static_cast<double>(frames));  // steps per frame
 
-        // The view test alone, as the bullets run it (planes once, then each renderer's box).
+        // The view test alone, as the bullets run it in their step (planes once per step, then
+        // each bullet's sprite box), after the bodies have moved them as in the real step.
         t = Clock::now();
-        gw::Camera* c = gw::Camera::main();
-        c->CalculateFrustumPlanes(planes);
+        const Bullet::StepContext ctx = Bullet::StepContext::Current();
         int seen = 0;
-        for (size_t i = 0; i < sprites.size(); ++i)
-            if (bodies[i]->gameObject().activeSelf()) seen += gw::Camera::TestPlanesAABB(planes, sprites[i]->bounds());
+        for (Bullet* b : flights)
+            if (b->InFlight()) seen += b->InView(ctx);
         benchmark::DoNotOptimize(seen);
         viewNs += Since(t);
     }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/app/Engine.h"
 #include "engine/data/Methods.h"
 #include "engine/physics/Collision.h"
@@ -69,41 +71,10 @@ void Bullet::OnCreate() {
     if (BulletManager* pool = BulletManager::instance.Get()) gameObject().SetParent(&pool->gameObject(), true);
 }
 
-gw::vec2 Bullet::DesiredVelocity() const {
+gw::vec2 Bullet::DesiredVelocity(const gw::vec3& camUp) const {
     gw::vec3 v = tform->forward() * speed;
-    if (useVertical) {
-        gw::vec3 up(0, 1, 0);
-        if (BulletManager* pool = BulletManager::instance.Get())
-            if (gw::GameObject* cam = pool->MainCam.Get()) up = cam->transform().up();
-        v += up * verticalSpeed;
-    }
+    if (useVertical) v += camUp * verticalSpeed;
     return {v.x, v.y};
-}
-
-void Bullet::OnPhysicsStep() {
-    if (!inFlight_) return;
-    gw::vec2 desired = DesiredVelocity();
-    if (gw::Rigidbody2D* body = rb.Get()) {
-        // Each step closes (step / mass) of the gap to the desired velocity.
-        body->AddForce(desired - body->velocity());
-    } else {
-        // No body (tests, tools): move as a body of mass = one step would.
-        tform->SetPosition(tform->position() + gw::vec3(desired * kStep, 0.0f));
-    }
-    lifetime += kStep;
-    if (InView()) {
-        wasVisible = true;
-        return;
-    }
-    BulletManager* pool = BulletManager::instance.Get();
-    if (wasVisible || (pool && lifetime > pool->bulletLifespan)) {
-        Deactivate();
-        if (pool) pool->CountAvoided();
-    }
-}
-
-bool Bullet::VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera) {
-    return camera.IsVisible(renderer.bounds());
 }
 
 namespace {
@@ -114,9 +85,62 @@ struct ViewCache {
     std::array<gw::Plane, 6> planes;
 };
 ViewCache g_view;
+
+// Rounding slack for the sprite box worked out in the bullet's space rather than through the
+// sprite's own transform: the test may say "seen" a hair early, never "gone" a hair early.
+constexpr float kViewSlack = 1e-4f;
 }  // namespace
 
-bool Bullet::InView() {
+Bullet::StepContext Bullet::StepContext::Current() {
+    StepContext c;
+    c.pool = BulletManager::instance.Get();
+    if (c.pool)
+        if (gw::GameObject* cam = c.pool->MainCam.Get()) c.camUp = cam->transform().up();
+    uint64_t step = gw::Engine::Get().clock().physicsStepCount();
+    if (g_view.step != step) {
+        g_view.step = step;
+        g_view.camera = gw::Camera::main();
+        if (g_view.camera) g_view.camera->CalculateFrustumPlanes(g_view.planes);
+    }
+    c.planes = g_view.camera ? &g_view.planes : nullptr;
+    return c;
+}
+
+void Bullet::OnPhysicsStep() {
+    if (poolIndex >= 0) {
+        Component::OnPhysicsStep();  // no more calls: the pool's pass steps it
+        return;
+    }
+    StepFlight(StepContext::Current());
+}
+
+void Bullet::StepFlight(const StepContext& ctx) {
+    if (!inFlight_) return;
+    gw::vec2 desired = DesiredVelocity(ctx.camUp);
+    if (gw::Rigidbody2D* body = rb.Get()) {
+        // Each step closes (step / mass) of the gap to the desired velocity.
+        body->AddForce(desired - body->velocity());
+    } else {
+        // No body (tests, tools): move as a body of mass = one step would.
+        tform->SetPosition(tform->position() + gw::vec3(desired * kStep, 0.0f));
+    }
+    lifetime += kStep;
+    if (InView(ctx)) {
+        wasVisible = true;
+        return;
+    }
+    BulletManager* pool = ctx.pool;
+    if (wasVisible || (pool && lifetime > pool->bulletLifespan)) {
+        Deactivate();
+        if (pool) pool->CountAvoided();
+    }
+}
+
+bool Bullet::VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera) {
+    return camera.IsVisible(renderer.bounds());
+}
+
+bool Bullet::InView(const StepContext& ctx) {
     if (viewTest) return viewTest(*this);
     gw::SpriteRenderer* r = renderer_.Get();
     if (!r) {
@@ -124,15 +148,37 @@ bool Bullet::InView() {
         if (!r) r = gameObject().GetComponentInChildren<gw::SpriteRenderer>();
         if (!r) return false;  // nothing to see: it goes when its lifespan is over
         renderer_ = r;
+        spriteT_ = nullptr;
     }
-    uint64_t step = gw::Engine::Get().clock().physicsStepCount();
-    if (g_view.step != step) {
-        g_view.step = step;
-        g_view.camera = gw::Camera::main();
-        if (g_view.camera) g_view.camera->CalculateFrustumPlanes(g_view.planes);
+    if (!ctx.planes) return false;
+    // The renderer's own bounds are its quad through the sprite's world matrix, i.e. ours times
+    // the sprite's local one. Ours is needed anyway (the body moved it); the sprite's local part
+    // is kept, so a step costs one matrix chain instead of two.
+    const gw::Transform& st = r->transform();
+    if (&st != spriteT_ || st.version() != spriteVersion_) {
+        spriteT_ = &st;
+        spriteVersion_ = st.version();
+        spriteLocal_ = &st == tform || st.parent() == tform;
+        if (spriteLocal_ && &st != tform) {
+            gw::mat4 l = glm::translate(gw::mat4(1.0f), st.localPosition()) * glm::mat4_cast(st.localRotation()) *
+                         glm::scale(gw::mat4(1.0f), st.localScale());
+            spriteX_ = gw::vec3(l[0]);
+            spriteY_ = gw::vec3(l[1]);
+            spriteCentre_ = gw::vec3(l[3]);
+        } else {
+            spriteX_ = {1, 0, 0};
+            spriteY_ = {0, 1, 0};
+            spriteCentre_ = {0, 0, 0};
+        }
     }
-    if (!g_view.camera) return false;
-    return gw::Camera::TestPlanesAABB(g_view.planes, r->bounds());
+    // A sprite moved to another parent since: its renderer works it out.
+    if (!spriteLocal_ || (&st != tform && st.parent() != tform)) return gw::Camera::TestPlanesAABB(*ctx.planes, r->bounds());
+    const gw::mat4 w = tform->localToWorld();
+    const gw::vec2 h = r->drawSize() * 0.5f;
+    const glm::mat3 w3(w);
+    const gw::vec3 centre = gw::vec3(w * gw::vec4(spriteCentre_, 1.0f));
+    const gw::vec3 ext = glm::abs(w3 * (spriteX_ * h.x)) + glm::abs(w3 * (spriteY_ * h.y)) + gw::vec3(kViewSlack);
+    return gw::Camera::TestPlanesAABB(*ctx.planes, gw::Bounds(centre, ext));
 }
 
 void Bullet::OnCollision(const gw::Collision& c) {
@@ -161,7 +207,7 @@ void Bullet::Activate() {
     useVertical = false;
     scriptFaulted_ = false;
     prw.prevRotationNull = true;
-    StartSequence(RunActions());
+    StartSequence(RunActions(false));
 }
 
 void Bullet::Deactivate() {
@@ -219,60 +265,30 @@ Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
     return Next::Go;
 }
 
-gw::Sequence Bullet::RunActions() {
-    BulletScript script = actions;  // keeps the array alive for this flight
-    actionIndex = 0;
-    std::string fault;
-    while (actionIndex < static_cast<int32_t>(script->size())) {
-        double seconds = 0;
-        Next next = Next::Go;
-        try {
-            next = Step(false, seconds);
-        } catch (const gw::EngineError& e) {
-            fault = e.what();
-        }
-        if (!fault.empty()) {
-            FaultScript(fault);
-            co_return;
-        }
-        switch (next) {
-            case Next::Wait: co_await gw::GameSeconds(seconds); break;
-            case Next::AwaitTurn: co_await ChangeDirection(actionIndex); break;
-            case Next::AwaitSpeed: co_await ChangeSpeed(actionIndex, false); break;
-            case Next::AwaitVertical: co_await ChangeSpeed(actionIndex, true); break;
-            case Next::Block:
-                co_await RunNestedActions();
-                if (scriptFaulted_) co_return;
-                break;
-            case Next::Stop: co_return;
-            case Next::Go:
-            case Next::End: break;
-        }
+// The script, or (inBlock) one repeat block of it entered at its StartRepeat: a nested block is
+// a routine of its own sharing the one cursor, so a block that ends leaves its caller on the
+// EndRepeat. Reads the bullet's script in place: a flight never swaps it (a shot takes a free
+// bullet only).
+gw::Sequence Bullet::RunActions(bool inBlock) {
+    int32_t start = 0, count = 1, passes = 0;
+    if (inBlock) {
+        start = actionIndex;
+        count = gw::At(*actions, start).Repeats(BulletManager::Get().rank);
         ++actionIndex;
+        if (count < 1) {
+            actionIndex = 0;  // skipped block: the script goes on from its second action
+            co_return;
+        }
+    } else {
+        actionIndex = 0;
     }
-}
-
-gw::Sequence Bullet::RunNestedActions() {
-    BulletScript script = actions;
-    const int32_t start = actionIndex;
-    const int32_t count = gw::At(*script, start).Repeats(BulletManager::Get().rank);
-    ++actionIndex;
-    if (count < 1) {
-        actionIndex = 0;  // skipped block: the script goes on from its second action
-        co_return;
-    }
-    int32_t passes = 0;
-    std::string fault;
-    for (;;) {
+    while (inBlock || actionIndex < static_cast<int32_t>(actions->size())) {
         double seconds = 0;
         Next next = Next::Go;
         try {
-            next = Step(true, seconds);
+            next = Step(inBlock, seconds);
         } catch (const gw::EngineError& e) {
-            fault = e.what();
-        }
-        if (!fault.empty()) {
-            FaultScript(fault);
+            FaultScript(e.what());  // throws the first time: this routine ends as a logged fault
             co_return;
         }
         switch (next) {
@@ -281,17 +297,18 @@ gw::Sequence Bullet::RunNestedActions() {
             case Next::AwaitSpeed: co_await ChangeSpeed(actionIndex, false); break;
             case Next::AwaitVertical: co_await ChangeSpeed(actionIndex, true); break;
             case Next::Block:
-                co_await RunNestedActions();
+                co_await RunActions(true);
                 if (scriptFaulted_) co_return;
                 break;
             case Next::End:
+                if (!inBlock) break;  // a stray EndRepeat at the top does nothing
                 if (++passes < count) {
                     actionIndex = start + 1;
                     continue;
                 }
                 co_return;
             case Next::Stop:
-                scriptFaulted_ = true;  // not a fault: the flight is over, so is the script
+                if (inBlock) scriptFaulted_ = true;  // not a fault: the flight is over, so is the script
                 co_return;
             case Next::Go: break;
         }
@@ -300,8 +317,7 @@ gw::Sequence Bullet::RunNestedActions() {
 }
 
 gw::Sequence Bullet::ChangeDirection(int32_t i) {
-    BulletScript script = actions;
-    const BulletAction& a = gw::At(*script, i, "bullet actions");
+    const BulletAction& a = gw::At(*actions, i, "bullet actions");  // read before the first wait only
     BulletManager& pool = BulletManager::Get();
     float t = 0;
     const float d = a.Wait(pool.rank) * pool.timePerFrame;
@@ -339,8 +355,7 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
 }
 
 gw::Sequence Bullet::ChangeSpeed(int32_t i, bool isVertical) {
-    BulletScript script = actions;
-    const BulletAction& a = gw::At(*script, i, "bullet actions");
+    const BulletAction& a = gw::At(*actions, i, "bullet actions");  // read before the first wait only
     BulletManager& pool = BulletManager::Get();
     float t = 0;
     if (isVertical) useVertical = true;

@@ -8,12 +8,15 @@
 // Heading h is the rotation with Euler angles (270 - h, 270, 0): forward (sin h, cos h, 0), right
 // axis into the screen; a turn by a degrees clockwise is a rotation by -a about the local right
 // axis. The sprite sits on a child turned back to face the camera.
+#include <array>
 #include <cstdint>
 
+#include "engine/render/Bounds.h"
 #include "engine/scene/Component.h"
 #include "game/patterns/PatternTypes.h"
 
 class BulletPattern;
+class BulletManager;
 struct BulletList;
 namespace gw {
 class Rigidbody2D;
@@ -23,6 +26,15 @@ class Camera;
 
 class Bullet : public gw::Component {
 public:
+    // What every bullet's step reads, worked out once per physics step: the pool, the camera's up
+    // axis (for the drift) and its planes (for the view test).
+    struct StepContext {
+        BulletManager* pool = nullptr;
+        gw::vec3 camUp{0, 1, 0};
+        const std::array<gw::Plane, 6>* planes = nullptr;  // null: no main camera, nothing is seen
+        static StepContext Current();
+    };
+
     gw::Ref<gw::GameObject> go;
     gw::Transform* tform = nullptr;  // its own transform
     gw::Ref<gw::Rigidbody2D> rb;
@@ -40,7 +52,14 @@ public:
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
     void OnCreate() override;
+    void OnStart() override { started_ = true; }
+    // Pooled bullets are stepped by their pool's single pass (BulletManager::OnPhysicsStep);
+    // only a bullet made outside a pool steps itself.
     void OnPhysicsStep() override;
+    // One step of flight: steer the body, age, test the view, leave when due.
+    void StepFlight(const StepContext& ctx);
+    // True when the engine would run this bullet's physics-step hook now.
+    bool Steps() const { return inFlight_ && started_ && isActiveAndEnabled(); }
     void OnCollision(const gw::Collision& c) override;
     void OnDisable() override;
 
@@ -60,22 +79,30 @@ public:
     int32_t poolSlot = -1;
 
     // Velocity the bullet is steering toward this step.
-    gw::vec2 DesiredVelocity() const;
+    gw::vec2 DesiredVelocity() const { return DesiredVelocity(StepContext::Current().camUp); }
+    gw::vec2 DesiredVelocity(const gw::vec3& camUp) const;
+    // Whether its renderer's bounds meet the view (or what viewTest says).
+    bool InView(const StepContext& ctx);
 
 private:
-    gw::Sequence RunActions();
-    gw::Sequence RunNestedActions();
+    gw::Sequence RunActions(bool inBlock);
     gw::Sequence ChangeDirection(int32_t i);
     gw::Sequence ChangeSpeed(int32_t i, bool isVertical);
     enum class Next { Go, Wait, AwaitTurn, AwaitSpeed, AwaitVertical, Block, End, Stop };
     // Runs the action at actionIndex as far as it goes without waiting; says what comes next.
     Next Step(bool inBlock, double& seconds);
-    bool InView();
     void FaultScript(const std::string& what);
 
     bool inFlight_ = false;
+    bool started_ = false;
     bool scriptFaulted_ = false;
     gw::Ref<gw::SpriteRenderer> renderer_;
+    // The sprite's quad in this bullet's own space (its transform a child of ours, or ours):
+    // centre and the two half axes before the draw size. Kept until the sprite transform moves.
+    const gw::Transform* spriteT_ = nullptr;
+    uint32_t spriteVersion_ = 0;
+    bool spriteLocal_ = false;  // false: the renderer sits elsewhere, ask it for its bounds
+    gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
 };
 
 // Heading helpers shared by the pattern and its bullets.

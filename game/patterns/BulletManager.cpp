@@ -1,5 +1,8 @@
 #include "game/patterns/BulletManager.h"
 
+#include <exception>
+
+#include "engine/app/Log.h"
 #include "engine/data/Methods.h"
 #include "game/patterns/Bullet.h"
 #include "game/progress/CurrentRunMetrics.h"
@@ -24,6 +27,24 @@ void BulletManager::OnCreate() {
     instance = this;
     bullets.clear();
     bullets.resize(bulletTemplates.size());
+}
+
+void BulletManager::OnPhysicsStep() {
+    const Bullet::StepContext ctx = Bullet::StepContext::Current();
+    for (BulletList& list : bullets) {
+        // Bullets made during the pass start stepping next time, as the engine's own pass does.
+        const size_t n = list.bl.size();
+        for (size_t i = 0; i < n && i < list.bl.size(); ++i) {
+            Bullet* b = list.bl[i].Get();
+            if (!b || !b->Steps()) continue;
+            // A fault ends only this bullet's step, logged as the engine logs a hook's.
+            try {
+                b->StepFlight(ctx);
+            } catch (const std::exception& e) {
+                gw::Log::Error("{}: OnPhysicsStep: {}", b->DebugName(), e.what());
+            }
+        }
+    }
 }
 
 BulletManager& BulletManager::Get() {

@@ -35,6 +35,9 @@ public:
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
     void OnCreate() override;
+    // Steps every pooled bullet in flight, in pool order: one hook call for the whole pool
+    // instead of one per bullet, with the per-step values worked out once.
+    void OnPhysicsStep() override;
 
     // The pool in use; an EngineError when the scene has none.
     static BulletManager& Get();
