@@ -22,7 +22,9 @@ namespace heading {
 
 gw::quat Absolute(float h) { return gw::EulerToQuat(gw::vec3(270.0f - h, 270.0f, 0.0f)); }
 
-gw::quat Turn(const gw::quat& r, float a) { return r * glm::angleAxis(-a * gw::kDeg2Rad, gw::vec3(1, 0, 0)); }
+gw::quat Clockwise(float a) { return glm::angleAxis(-a * gw::kDeg2Rad, gw::vec3(1, 0, 0)); }
+
+gw::quat Turn(const gw::quat& r, float a) { return r * Clockwise(a); }
 
 float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& toTarget) {
     // In the screen plane: a target off the plane must not tilt the aim.
@@ -33,6 +35,25 @@ float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& to
     float unsignedAngle = std::acos(c) * gw::kRad2Deg;
     // The up axis lies 90 degrees clockwise of forward: a target on that side is a clockwise turn.
     return (up.x * v.x + up.y * v.y) > 0.0f ? unsignedAngle : -unsignedAngle;
+}
+
+Slerp::Slerp(const gw::quat& from, const gw::quat& to) : x_(from), z_(to) {
+    float c = glm::dot(from, to);
+    if (c < 0.0f) {
+        z_ = -to;
+        c = -c;
+    }
+    linear_ = c > 1.0f - glm::epsilon<float>();
+    if (!linear_) {
+        angle_ = std::acos(c);
+        sinAngle_ = std::sin(angle_);
+    }
+}
+
+gw::quat Slerp::operator()(float a) const {
+    if (linear_)
+        return gw::quat(glm::mix(x_.w, z_.w, a), glm::mix(x_.x, z_.x, a), glm::mix(x_.y, z_.y, a), glm::mix(x_.z, z_.z, a));
+    return (std::sin((1.0f - a) * angle_) * x_ + std::sin(a * angle_) * z_) / sinAngle_;
 }
 
 }  // namespace heading
@@ -334,20 +355,23 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         }
         case DirectionType::Absolute: to = heading::Absolute(angle); break;
         case DirectionType::Relative: to = heading::Turn(from, angle); break;
-        case DirectionType::Sequence:
+        case DirectionType::Sequence: {
+            const gw::quat step = heading::Clockwise(angle);
             while (t < d) {
-                tform->SetLocalRotation(heading::Turn(tform->localRotation(), angle));
+                tform->SetLocalRotation(tform->localRotation() * step);
                 t += kStep;
                 co_await gw::NextPhysicsStep{};
             }
             co_return;
+        }
     }
     if (d <= 0) {
         tform->SetLocalRotation(to);
         co_return;
     }
+    const heading::Slerp turn(from, to);
     while (t < d) {
-        tform->SetLocalRotation(glm::slerp(from, to, std::clamp(t / d, 0.0f, 1.0f)));
+        tform->SetLocalRotation(turn(std::clamp(t / d, 0.0f, 1.0f)));
         t += kStep;
         co_await gw::NextPhysicsStep{};
     }

@@ -109,9 +109,24 @@ private:
 namespace heading {
 // The rotation for absolute heading h (degrees, 0 up, clockwise).
 gw::quat Absolute(float h);
-// `r` turned clockwise by a degrees (about its own right axis).
+// `r` turned clockwise by a degrees (about its own right axis): r * Clockwise(a).
 gw::quat Turn(const gw::quat& r, float a);
+gw::quat Clockwise(float a);
 // The signed turn (degrees, clockwise positive) that points `forward` along `toTarget` in the
 // screen plane, measured the way the language defines it (unsigned angle, side from the up axis).
 float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& toTarget);
+
+// glm::slerp(from, to, a) with the part that depends only on the pair (the sign, the angle and
+// its sine) worked out once: a turn over many steps then costs two sines a step instead of an
+// arccosine and three. The same operations in the same order, so the very same rotations.
+class Slerp {
+public:
+    Slerp(const gw::quat& from, const gw::quat& to);
+    gw::quat operator()(float a) const;
+
+private:
+    gw::quat x_, z_;
+    float angle_ = 0, sinAngle_ = 1;
+    bool linear_ = false;
+};
 }  // namespace heading
