@@ -219,7 +219,7 @@ void Autopilot::BeforeFrame() {
             if (!endingScene_) {  // the scene has been reloaded
                 phase_ = Phase::WaitMenu;
                 phaseSince_ = totalSeconds_;
-                levelPicked_ = false;
+                levelTries_ = 0;
                 startAttempts_ = 0;
                 lastBulletPos_.clear();
             }
@@ -263,8 +263,12 @@ void Autopilot::WaitForMenu() {
     }
     // Give the menu a moment to come up before touching.
     if (totalSeconds_ - phaseSince_ < 0.5) return;
-    if (!levelPicked_ && diff && diff->curLevel != opt_.startLevel) {
-        levelPicked_ = true;
+    // The menu may still be sliding in when the first tap lands: keep trying, a few times, until the
+    // start level is the one asked for.
+    if (diff && diff->curLevel != opt_.startLevel && levelTries_ < 8) {
+        if (totalSeconds_ - lastLevelTry_ < 0.6) return;
+        lastLevelTry_ = totalSeconds_;
+        ++levelTries_;
         bool tapped = false;
         engine_.scene().ForEachObject([&](GameObject& o) {
             auto* b = o.GetComponent<ProgressButtons>();

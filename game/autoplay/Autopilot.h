@@ -101,7 +101,8 @@ private:
     bool runActive_ = false;
     double runStart_ = 0;
     bool wasInvincible_ = false;
-    bool levelPicked_ = false;
+    int levelTries_ = 0;
+    double lastLevelTry_ = -1;
     int startAttempts_ = 0;
     double lastStartTry_ = -100;
 
