@@ -64,9 +64,6 @@ public:
     Collider();
     ~Collider() override;
 
-    bool isTrigger = false;
-    vec2 offset{0, 0};  // shape centre in the object's local space (scaled with it)
-
     // The body this collider's shape is on: its own object's or the nearest ancestor's
     // Rigidbody2D; null when it sits on a static body of its own.
     Rigidbody2D* attachedRigidbody() const;
@@ -94,26 +91,34 @@ protected:
     virtual void RememberParams() { lastOffset_ = offset; }
 
 private:
-    vec2 lastOffset_{0, 0};
     friend class PhysicsWorld;
     PhysicsWorld* world_ = nullptr;   // set while registered
-    b2Fixture* fixture_ = nullptr;
     b2Body* ownBody_ = nullptr;       // static body when no Rigidbody2D is above us
     Rigidbody2D* attached_ = nullptr;
-    bool attachmentKnown_ = false;
-    int liveIndex_ = -1;              // slot in the world's enabled list
     int pendingIndex_ = -1;           // waiting to find its body
     int looseIndex_ = -1;             // on a static body of its own
     int allIndex_ = -1;               // slot in the world's registry
+    bool warnedBadShape_ = false;
     // What the fixture was built from.
     uint64_t chainSig_ = ~0ull;
-    const void* parentSeen_ = nullptr;
     ShapeFrame frame_;
     ShapeSpec spec_;
-    int layer_ = -1;
-    bool sensor_ = false;
-    bool warnedBadShape_ = false;
     uint64_t serial_;
+
+public:
+    // The fields from here on are compared every step: they come last, beside the subclasses'
+    // shape fields, so the check reads one cache line per collider.
+    bool isTrigger = false;
+    vec2 offset{0, 0};  // shape centre in the object's local space (scaled with it)
+
+private:
+    bool sensor_ = false;
+    bool attachmentKnown_ = false;
+    int liveIndex_ = -1;              // slot in the world's enabled list
+    int layer_ = -1;
+    vec2 lastOffset_{0, 0};
+    b2Fixture* fixture_ = nullptr;
+    const void* parentSeen_ = nullptr;
 };
 
 class CircleCollider2D : public Collider {

@@ -68,20 +68,8 @@ template <class T> void PushIndexed(std::vector<T*>& list, T& item, int T::*inde
     list.push_back(&item);
 }
 
-// Bodies, their objects and shapes are scattered over the heap; walking 10,000 of them per step is
-// bound by memory latency, so fetch a few bodies ahead: the component first, then what it points at.
-void Prefetch(const std::vector<Rigidbody2D*>& list, size_t i) {
-    constexpr size_t kFar = 8, kNear = 4, kNext = 2;
-    if (i + kFar < list.size()) __builtin_prefetch(list[i + kFar]);
-    if (i + kNear < list.size()) {
-        Rigidbody2D* rb = list[i + kNear];
-        __builtin_prefetch(&rb->gameObject());
-        __builtin_prefetch(rb->body());
-        __builtin_prefetch(rb->attachedColliders().data());
-    }
-    if (i + kNext < list.size() && !list[i + kNext]->attachedColliders().empty())
-        __builtin_prefetch(list[i + kNext]->attachedColliders()[0]);
-}
+// Flags of a body's sync record besides its constraint bits.
+constexpr uint32_t kRestore = 8;  // a kinematic move borrowed the velocity for this step
 
 }  // namespace
 
@@ -188,7 +176,7 @@ void PhysicsWorld::ResetWorld() {
     allBodies_.clear();
     pending_.clear();
     loose_.clear();
-    liveBodies_.clear();
+    live_.clear();
     allColliders_.clear();
     liveColliders_.clear();
     events_.clear();
@@ -255,16 +243,44 @@ void PhysicsWorld::AddBody(Rigidbody2D& rb) {
     rb.force_ = vec2(0);
     rb.movePosition_.reset();
     rb.moveRotation_.reset();
-    rb.chainSig_ = ChainSig(rb.gameObject());
-    rb.parentSeen_ = rb.gameObject().parent();
-    rb.syncedPos_ = vec2(p.x, p.y);
-    rb.syncedAngle_ = rb.body_->GetAngle();
-    PushIndexed(liveBodies_, rb, &Rigidbody2D::liveIndex_);
+    rb.requested_ = false;
+    if (rb.liveIndex_ < 0) {
+        rb.liveIndex_ = static_cast<int>(live_.size());
+        live_.emplace_back();
+    }
+    BodySync& r = live_[static_cast<size_t>(rb.liveIndex_)];
+    r = BodySync{};
+    r.rb = &rb;
+    r.body = rb.body_;
+    r.object = &rb.gameObject();
+    r.sig = ChainSig(rb.gameObject());
+    r.parentSeen = rb.gameObject().parent();
+    r.pos = vec2(p.x, p.y);
+    r.angle = rb.body_->GetAngle();
+    RefreshShape(rb);
+}
+
+void PhysicsWorld::RefreshShape(Rigidbody2D& rb) {
+    if (rb.liveIndex_ < 0) return;
+    BodySync& r = live_[static_cast<size_t>(rb.liveIndex_)];
+    r.shape = rb.colliders_.size() == 1 && &rb.colliders_[0]->gameObject() == &rb.gameObject() ? rb.colliders_[0] : nullptr;
+    r.shapeSig = ~0ull;
+}
+
+void PhysicsWorld::RemoveLive(Rigidbody2D& rb) {
+    int i = rb.liveIndex_;
+    if (i < 0) return;
+    if (static_cast<size_t>(i) + 1 != live_.size()) {
+        live_[static_cast<size_t>(i)] = live_.back();
+        live_[static_cast<size_t>(i)].rb->liveIndex_ = i;
+    }
+    live_.pop_back();
+    rb.liveIndex_ = -1;
 }
 
 void PhysicsWorld::DisableBody(Rigidbody2D& rb) {
     if (rb.body_) rb.body_->SetEnabled(false);
-    SwapRemove(liveBodies_, rb, &Rigidbody2D::liveIndex_);
+    RemoveLive(rb);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody2D& rb) {
@@ -279,7 +295,7 @@ void PhysicsWorld::RemoveBody(Rigidbody2D& rb) {
     rb.colliders_.clear();
     if (rb.body_) world_->DestroyBody(rb.body_);
     rb.body_ = nullptr;
-    SwapRemove(liveBodies_, rb, &Rigidbody2D::liveIndex_);
+    RemoveLive(rb);
     SwapRemove(allBodies_, rb, &Rigidbody2D::allIndex_);
     rb.world_ = nullptr;
 }
@@ -290,6 +306,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
         PushIndexed(allColliders_, c, &Collider::allIndex_);
     }
     c.chainSig_ = ~0ull;  // build at the next sync
+    if (c.attached_) RefreshShape(*c.attached_);
     PushIndexed(liveColliders_, c, &Collider::liveIndex_);
     if (!c.attachmentKnown_) PushIndexed(pending_, c, &Collider::pendingIndex_);
 }
@@ -323,6 +340,7 @@ void PhysicsWorld::Detach(Collider& c) {
     if (c.attached_) {
         auto& list = c.attached_->colliders_;
         list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+        RefreshShape(*c.attached_);
         c.attached_ = nullptr;
     }
     if (c.ownBody_) {
@@ -338,6 +356,7 @@ void PhysicsWorld::Attach(Collider& c) {
     if (c.attachmentKnown_ && rb == c.attached_ && (rb || c.ownBody_)) {
         c.parentSeen_ = c.gameObject().parent();
         c.chainSig_ = ~0ull;  // same body, perhaps a new placement on it
+        if (rb) RefreshShape(*rb);
         return;
     }
     Detach(c);
@@ -352,6 +371,7 @@ void PhysicsWorld::Attach(Collider& c) {
         c.attached_ = rb;
         rb->colliders_.push_back(&c);
         rb->massDirty_ = true;
+        RefreshShape(*rb);
     } else {
         vec3 p = c.transform().position();
         b2BodyDef def;
@@ -380,17 +400,45 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
         reattach_ = false;
     }
     ResolvePending(false);
-    // One pass per body keeps its object, shapes and b2Body together in the cache.
-    for (size_t i = 0; i < liveBodies_.size(); ++i) {
-        Prefetch(liveBodies_, i);
-        Rigidbody2D* rb = liveBodies_[i];
-        SyncBodyFields(*rb);
-        SyncBodyPose(*rb);
-        for (Collider* c : rb->colliders_)
-            if (c->liveIndex_ >= 0) UpdateCollider(*c);
-        if (rb->massDirty_) ApplyMass(*rb);
-        if (forStep) ApplyRequests(*rb, dt);
-        if (rb->appliedType_ == Rigidbody2D::BodyType::Kinematic) kinematic_.push_back(rb);
+    // One pass over the records; what they point at is fetched a few bodies ahead (memory
+    // latency, not work, is what this loop costs). An unchanged body with one collider on its
+    // own object reads one line of its component, its object and its collider.
+    constexpr size_t kAhead = 6;
+    const size_t n = live_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const BodySync& a = live_[i + kAhead];
+            __builtin_prefetch(&a.rb->bodyType);
+            __builtin_prefetch(&a.object->transform());  // beside its layer and parent
+            if (a.shape) __builtin_prefetch(&a.shape->isTrigger);
+        }
+        BodySync& r = live_[i];
+        Rigidbody2D& rb = *r.rb;
+        if (rb.bodyType != rb.appliedType_ || rb.mass != rb.appliedMass_ || rb.drag != rb.appliedDrag_ ||
+            rb.angularDrag != rb.appliedAngularDrag_ || rb.gravityScale != rb.appliedGravity_ ||
+            rb.constraints != rb.appliedConstraints_)
+            SyncBodyFields(rb);
+        {
+            GameObject& o = *r.object;
+            // A root object's chain is itself: one compare tells it was not moved by code.
+            if (o.parent() || r.parentSeen || o.transform().version() != r.sig) SyncBodyPose(r);
+        }
+        if (Collider* c = r.shape) {
+            GameObject& o = *r.object;
+            if (c->liveIndex_ >= 0 &&
+                !(r.shapeSig == r.sig && c->fixture_ && c->attachmentKnown_ && o.parent() == c->parentSeen_ &&
+                  o.layer() == c->layer_ && c->isTrigger == c->sensor_ && !c->ParamsChanged())) {
+                UpdateCollider(*c);
+                r.shapeSig = c->chainSig_;  // stays stale (so checked again) if it went to pending_
+            }
+        } else {
+            for (Collider* c : rb.colliders_)
+                if (c->liveIndex_ >= 0) UpdateCollider(*c);
+        }
+        if (rb.massDirty_) ApplyMass(rb);
+        r.flags = (r.flags & kRestore) | static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
+        if (forStep && (rb.requested_ || (rb.constraints & Rigidbody2D::FreezePosition))) ApplyRequests(r, dt);
+        if (rb.appliedType_ == Rigidbody2D::BodyType::Kinematic) kinematic_.push_back(&rb);
     }
     for (Collider* c : loose_)
         if (c->liveIndex_ >= 0) UpdateCollider(*c);
@@ -430,23 +478,24 @@ void PhysicsWorld::SyncBodyFields(Rigidbody2D& rb) {
     if (rb.mass != rb.appliedMass_) rb.massDirty_ = true;
 }
 
-void PhysicsWorld::SyncBodyPose(Rigidbody2D& rb) {
-    GameObject& o = rb.gameObject();
-    uint64_t sig = ChainSig(o);
-    if (sig == rb.chainSig_ && o.parent() == rb.parentSeen_) return;
-    rb.chainSig_ = sig;
-    rb.parentSeen_ = o.parent();
+void PhysicsWorld::SyncBodyPose(BodySync& r) {
+    GameObject& o = *r.object;
+    const GameObject* parent = o.parent();
+    uint64_t sig = parent ? ChainSig(o) : o.transform().version();
+    if (sig == r.sig && parent == r.parentSeen) return;
+    r.sig = sig;
+    r.parentSeen = parent;
     Transform& t = o.transform();
     vec3 p3 = t.position();
     vec2 p(p3.x, p3.y);
-    b2Body* b = rb.body_;
+    b2Body* b = r.body;
     float bodyAngle = b->GetAngle();
     float dAngle = WrapPi(Heading(t.rotation()) - bodyAngle);
     if (Near(p, V2(b->GetPosition())) && std::fabs(dAngle) <= 1e-6f) return;
     // Moved by code: teleport, keeping the angle continuous.
     b->SetTransform(B2(p), bodyAngle + dAngle);
-    rb.syncedPos_ = p;
-    rb.syncedAngle_ = b->GetAngle();
+    r.pos = p;
+    r.angle = b->GetAngle();
 }
 
 void PhysicsWorld::UpdateCollider(Collider& c) {
@@ -579,8 +628,11 @@ void PhysicsWorld::ApplyMass(Rigidbody2D& rb) {
     b->SetMassData(&md);
 }
 
-void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
+void PhysicsWorld::ApplyRequests(BodySync& r, float dt) {
+    Rigidbody2D& rb = *r.rb;
     int freeze = rb.constraints & Rigidbody2D::FreezePosition;
+    if (!rb.requested_ && !freeze) return;
+    rb.requested_ = false;
     if (!rb.movePosition_ && !rb.moveRotation_ && rb.force_ == vec2(0) && !freeze) return;
     b2Body* b = rb.body_;
     bool kinematic = b->GetType() == b2_kinematicBody;
@@ -592,6 +644,7 @@ void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
         // Box2D caps a step's travel; a longer move is a jump, not a sweep.
         if (kinematic && dt > 0 && glm::length(delta) < 0.95f * b2_maxTranslation) {
             rb.savedVelocity_ = V2(b->GetLinearVelocity());
+            r.flags |= kRestore;
             b->SetLinearVelocity(B2(delta / dt));
             moving = true;
         } else {
@@ -607,6 +660,7 @@ void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
         float delta = WrapPi(target - b->GetAngle());
         if (kinematic && dt > 0 && std::fabs(delta) < 0.95f * b2_maxRotation) {
             rb.savedAngularVelocity_ = b->GetAngularVelocity();
+            r.flags |= kRestore;
             b->SetAngularVelocity(delta / dt);
         } else {
             b->SetTransform(b->GetPosition(), b->GetAngle() + WrapPi(target - b->GetAngle()));
@@ -624,50 +678,59 @@ void PhysicsWorld::ApplyRequests(Rigidbody2D& rb, float dt) {
     }
 }
 
-void PhysicsWorld::WriteBack(Rigidbody2D& rb) {
-    b2Body* b = rb.body_;
-    if (rb.savedVelocity_) {
-        b->SetLinearVelocity(B2(*rb.savedVelocity_));
-        rb.savedVelocity_.reset();
-    }
-    if (rb.savedAngularVelocity_) {
-        b->SetAngularVelocity(*rb.savedAngularVelocity_);
-        rb.savedAngularVelocity_.reset();
-    }
+void PhysicsWorld::WriteBack(BodySync& r) {
+    b2Body* b = r.body;
     vec2 pos = V2(b->GetPosition());
-    if (int freeze = rb.constraints & Rigidbody2D::FreezePosition) {
-        b2Vec2 v = b->GetLinearVelocity();
-        vec2 held = pos;
-        if (freeze & Rigidbody2D::FreezePositionX) {
-            held.x = rb.expectedPos_.x;
-            v.x = 0;
+    // Constraints and borrowed velocities as the sync left them: no game code ran since.
+    if (r.flags & (kRestore | Rigidbody2D::FreezePosition)) {
+        Rigidbody2D& rb = *r.rb;
+        r.flags &= ~kRestore;
+        if (rb.savedVelocity_) {
+            b->SetLinearVelocity(B2(*rb.savedVelocity_));
+            rb.savedVelocity_.reset();
         }
-        if (freeze & Rigidbody2D::FreezePositionY) {
-            held.y = rb.expectedPos_.y;
-            v.y = 0;
+        if (rb.savedAngularVelocity_) {
+            b->SetAngularVelocity(*rb.savedAngularVelocity_);
+            rb.savedAngularVelocity_.reset();
         }
-        b->SetLinearVelocity(v);
-        if (held != pos) {
-            b->SetTransform(B2(held), b->GetAngle());
-            pos = held;
+        if (uint32_t freeze = r.flags & Rigidbody2D::FreezePosition) {
+            b2Vec2 v = b->GetLinearVelocity();
+            vec2 held = pos;
+            if (freeze & Rigidbody2D::FreezePositionX) {
+                held.x = rb.expectedPos_.x;
+                v.x = 0;
+            }
+            if (freeze & Rigidbody2D::FreezePositionY) {
+                held.y = rb.expectedPos_.y;
+                v.y = 0;
+            }
+            b->SetLinearVelocity(v);
+            if (held != pos) {
+                b->SetTransform(B2(held), b->GetAngle());
+                pos = held;
+            }
         }
     }
     float angle = b->GetAngle();
-    bool rotate = !(rb.constraints & Rigidbody2D::FreezeRotation) && angle != rb.syncedAngle_;
-    if (pos == rb.syncedPos_ && !rotate) return;
-    GameObject& o = rb.gameObject();
+    bool rotate = !(r.flags & Rigidbody2D::FreezeRotation) && angle != r.angle;
+    if (pos == r.pos && !rotate) return;
+    GameObject& o = *r.object;
     Transform& t = o.transform();
-    if (!o.parent() && !rotate) {
+    const bool root = r.parentSeen == nullptr;  // checked at the sync
+    if (root && !rotate) {
         t.SetLocalPosition(vec3(pos, t.localPosition().z));  // the common case, without walks
     } else if (rotate) {
-        quat turn = glm::angleAxis(angle - rb.syncedAngle_, vec3(0, 0, 1));
+        quat turn = glm::angleAxis(angle - r.angle, vec3(0, 0, 1));
         t.SetPositionAndRotation(vec3(pos, t.position().z), turn * t.rotation());
     } else {
         t.SetPosition(vec3(pos, t.position().z));
     }
-    rb.syncedPos_ = pos;
-    rb.syncedAngle_ = angle;
-    rb.chainSig_ = ChainSig(o);
+    r.pos = pos;
+    r.angle = angle;
+    uint64_t sig = root ? t.version() : ChainSig(o);
+    // Moving or turning the body's object leaves its own collider's placement on the body as it was.
+    if (r.shapeSig == r.sig) r.shapeSig = sig;
+    r.sig = sig;
 }
 
 // ---- the step --------------------------------------------------------------------------------
@@ -677,9 +740,16 @@ void PhysicsWorld::PhysicsStep(float dt) {
     stepping_ = true;
     Sync(true, dt);
     world_->Step(dt, 8, 3);
-    for (size_t i = 0; i < liveBodies_.size(); ++i) {
-        Prefetch(liveBodies_, i);
-        WriteBack(*liveBodies_[i]);
+    constexpr size_t kAhead = 6;
+    const size_t n = live_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const BodySync& a = live_[i + kAhead];
+            __builtin_prefetch(&a.body->GetPosition());
+            __builtin_prefetch(&a.body->GetWorldCenter());  // beside the angle
+            __builtin_prefetch(&a.object->transform(), 1);
+        }
+        WriteBack(live_[i]);
     }
     KinematicContacts();
     stepping_ = false;

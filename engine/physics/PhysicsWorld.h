@@ -34,6 +34,7 @@ namespace gw {
 
 class Collider;
 class Component;
+class GameObject;
 class Rigidbody2D;
 
 struct RaycastHit2D {
@@ -97,14 +98,30 @@ private:
     struct Listener;
     struct Filter;
     struct ContactEvent;
+    // What the step needs of one live body, packed so the passes before and after the Box2D step
+    // walk one array instead of components, objects and bodies scattered over the heap.
+    struct BodySync {
+        Rigidbody2D* rb = nullptr;
+        b2Body* body = nullptr;
+        GameObject* object = nullptr;
+        Collider* shape = nullptr;     // the body's only collider, when on the body's own object
+        uint64_t sig = 0;              // ChainSig of the object at the last sync or write-back
+        uint64_t shapeSig = ~0ull;     // sig at which `shape`'s placement was last checked
+        const void* parentSeen = nullptr;
+        vec2 pos{0, 0};                // pose last written to / read from the transform
+        float angle = 0;
+        uint32_t flags = 0;            // constraints at the sync, kRestore
+    };
 
     void Sync(bool forStep, float dt);
     void UpdateCollider(Collider& c);
     void ResolvePending(bool update);
     void SyncBodyFields(Rigidbody2D& rb);
-    void SyncBodyPose(Rigidbody2D& rb);
-    void ApplyRequests(Rigidbody2D& rb, float dt);
-    void WriteBack(Rigidbody2D& rb);
+    void SyncBodyPose(BodySync& r);
+    void ApplyRequests(BodySync& r, float dt);
+    void WriteBack(BodySync& r);
+    void RefreshShape(Rigidbody2D& rb);
+    void RemoveLive(Rigidbody2D& rb);
     void ApplyMass(Rigidbody2D& rb);
     void Attach(Collider& c);
     void Detach(Collider& c);
@@ -119,8 +136,9 @@ private:
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
     CollisionMatrix matrix_;
-    // Every registered component (enabled or not) and the enabled ones.
-    std::vector<Rigidbody2D*> allBodies_, liveBodies_;
+    // Every registered component (enabled or not); the enabled bodies, at their liveIndex_.
+    std::vector<Rigidbody2D*> allBodies_;
+    std::vector<BodySync> live_;
     std::vector<Collider*> allColliders_, liveColliders_;
     // Enabled colliders not yet placed on a body, and those on static bodies of their own; the
     // rest are kept up to date through their body's list.

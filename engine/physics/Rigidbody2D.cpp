@@ -63,10 +63,19 @@ vec2 Rigidbody2D::position() const {
 
 float Rigidbody2D::rotation() const { return body_ ? body_->GetAngle() * kRad2Deg : transform().eulerAngles().z; }
 
-void Rigidbody2D::AddForce(vec2 f) { force_ += f; }
+void Rigidbody2D::AddForce(vec2 f) {
+    force_ += f;
+    requested_ = true;
+}
 
-void Rigidbody2D::MovePosition(vec2 p) { movePosition_ = p; }
+void Rigidbody2D::MovePosition(vec2 p) {
+    movePosition_ = p;
+    requested_ = true;
+}
 
-void Rigidbody2D::MoveRotation(float degrees) { moveRotation_ = degrees * kDeg2Rad; }
+void Rigidbody2D::MoveRotation(float degrees) {
+    moveRotation_ = degrees * kDeg2Rad;
+    requested_ = true;
+}
 
 }  // namespace gw

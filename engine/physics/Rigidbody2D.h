@@ -68,17 +68,14 @@ public:
 
 private:
     friend class PhysicsWorld;
-    // Read every step: kept together, right after the public fields.
-    b2Body* body_ = nullptr;
-    vec2 syncedPos_{0, 0};    // pose last written to / read from the transform
-    float syncedAngle_ = 0;
-    uint64_t chainSig_ = ~0ull;
-    const void* parentSeen_ = nullptr;
+    // Checked against the fields above every step: kept right after them, one cache line.
+    bool massDirty_ = true;
+    bool requested_ = false;  // a force or move waits for the next step
     BodyType appliedType_ = BodyType::Dynamic;  // values last given to the body
     float appliedMass_ = -1;
     float appliedDrag_ = -1, appliedAngularDrag_ = -1, appliedGravity_ = -1;
     int appliedConstraints_ = -1;
-    bool massDirty_ = true;
+    b2Body* body_ = nullptr;
     // Requests for the next step.
     vec2 force_{0, 0};
     std::optional<vec2> movePosition_;

@@ -53,10 +53,11 @@ public:
 
 private:
     GameObject& owner_;
+    // The version beside the position: physics reads both for every body every step.
+    uint32_t version_ = 0;
     vec3 localPosition_{0, 0, 0};
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1, 1, 1};
-    uint32_t version_ = 0;
     // The world matrix is kept until this transform, its parent or the parent's own world changes:
     // renderers and view tests ask for it many times a frame.
     mutable mat4 worldCache_{1.0f};
