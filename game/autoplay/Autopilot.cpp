@@ -263,21 +263,22 @@ void Autopilot::WaitForMenu() {
     }
     // Give the menu a moment to come up before touching.
     if (totalSeconds_ - phaseSince_ < 0.5) return;
-    // The menu may still be sliding in when the first tap lands: keep trying, a few times, until the
-    // start level is the one asked for.
-    if (diff && diff->curLevel != opt_.startLevel && levelTries_ < 8) {
-        if (totalSeconds_ - lastLevelTry_ < 0.6) return;
-        lastLevelTry_ = totalSeconds_;
-        ++levelTries_;
-        bool tapped = false;
-        engine_.scene().ForEachObject([&](GameObject& o) {
-            auto* b = o.GetComponent<ProgressButtons>();
-            if (!tapped && b && o.activeInHierarchy() && b->level == opt_.startLevel) {
-                Tap(UiScreenRect(o).center());
-                tapped = true;
-            }
-        });
-        return;
+    // Pick the start level on the menu's level buttons, once the menu is up (the menu may still be
+    // sliding in when a tap lands: try again a few times until the level is the one asked for).
+    ProgressButtons* wanted = nullptr;
+    engine_.scene().ForEachObject([&](GameObject& o) {
+        auto* b = o.GetComponent<ProgressButtons>();
+        if (!wanted && b && o.activeInHierarchy() && b->level == opt_.startLevel) wanted = b;
+    });
+    if (diff && diff->curLevel != opt_.startLevel) {
+        if (!wanted && totalSeconds_ - phaseSince_ < 30) return;  // the intro is still playing
+        if (wanted && levelTries_ < 8) {
+            if (totalSeconds_ - lastLevelTry_ < 0.6) return;
+            lastLevelTry_ = totalSeconds_;
+            ++levelTries_;
+            Tap(UiScreenRect(wanted->gameObject()).center());
+            return;
+        }
     }
     if (fingerDown_) {
         // The touch did not start the run; lift and try again a little later.
