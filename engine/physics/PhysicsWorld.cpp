@@ -24,6 +24,14 @@ float Heading(quat q) {
     return std::atan2(r.y, r.x);
 }
 
+// The same, or `fallback` when the x axis points (nearly) out of the screen plane: a bullet's
+// heading is a 3D rotation whose x axis faces the camera, and the angle read from it is only noise.
+float PlanarHeading(quat q, float fallback) {
+    vec3 r = q * vec3(1, 0, 0);
+    if (r.x * r.x + r.y * r.y < 1e-4f) return fallback;
+    return std::atan2(r.y, r.x);
+}
+
 float WrapPi(float a) {
     a = std::remainder(a, 2.0f * 3.14159265358979f);
     return a;
@@ -490,7 +498,7 @@ void PhysicsWorld::SyncBodyPose(BodySync& r) {
     vec2 p(p3.x, p3.y);
     b2Body* b = r.body;
     float bodyAngle = b->GetAngle();
-    float dAngle = WrapPi(Heading(t.rotation()) - bodyAngle);
+    float dAngle = WrapPi(PlanarHeading(t.rotation(), bodyAngle) - bodyAngle);
     if (Near(p, V2(b->GetPosition())) && std::fabs(dAngle) <= 1e-6f) return;
     // Moved by code: teleport, keeping the angle continuous.
     b->SetTransform(B2(p), bodyAngle + dAngle);

@@ -28,6 +28,23 @@ TEST_F(Rigidbody2DTest, ForceTowardDesiredVelocityClosesOnePercentOfTheGapPerSte
     EXPECT_NEAR(glm::length(desired - rb.velocity()), glm::length(desired) * std::pow(0.99f, 21.0f), 1e-3f);
 }
 
+TEST_F(Rigidbody2DTest, HeadingTurnsOutOfThePlaneNeitherTeleportNorTurnTheBody) {
+    // A bullet's heading is a 3D rotation whose x axis faces the camera: turning it must leave the
+    // body alone (no teleport, no angle read from the noise).
+    GameObject& o = Ball("bullet", {0, 0});
+    auto& rb = *o.GetComponent<Rigidbody2D>();
+    rb.constraints = Rigidbody2D::FreezeRotation;
+    rb.SetVelocity({3, 0});
+    Frames(1);
+    for (int i = 0; i < 30; ++i) {
+        o.transform().SetRotation(EulerToQuat({270.0f - 7.0f * static_cast<float>(i), 270.0f, 0.0f}));
+        Frames(1);
+        EXPECT_NEAR(rb.body()->GetAngle(), 0.0f, 1e-6f) << "step " << i;
+    }
+    EXPECT_NEAR(o.transform().position().x, 3.0f * 0.02f * 31, 1e-3f);
+    EXPECT_NEAR(rb.velocity().x, 3.0f, 1e-4f);
+}
+
 TEST_F(Rigidbody2DTest, ForceIsAppliedForOneStepOnly) {
     GameObject& o = Ball("b", {0, 0});
     auto& rb = *o.GetComponent<Rigidbody2D>();
