@@ -148,6 +148,10 @@ PhysicsWorld::PhysicsWorld() {
 
 PhysicsWorld::~PhysicsWorld() {
     // Components that outlive us must not reach back.
+    ForgetComponents();
+}
+
+void PhysicsWorld::ForgetComponents() {
     for (Rigidbody2D* rb : allBodies_) {
         rb->world_ = nullptr;
         rb->body_ = nullptr;
@@ -167,20 +171,7 @@ PhysicsWorld::~PhysicsWorld() {
 void PhysicsWorld::ResetWorld() {
     b2Vec2 g(0, kGravity);
     if (world_) g = world_->GetGravity();
-    for (Rigidbody2D* rb : allBodies_) {
-        rb->world_ = nullptr;
-        rb->body_ = nullptr;
-        rb->colliders_.clear();
-        rb->liveIndex_ = rb->allIndex_ = -1;
-    }
-    for (Collider* c : allColliders_) {
-        c->world_ = nullptr;
-        c->fixture_ = nullptr;
-        c->ownBody_ = nullptr;
-        c->attached_ = nullptr;
-        c->attachmentKnown_ = false;
-        c->liveIndex_ = c->allIndex_ = c->pendingIndex_ = c->looseIndex_ = -1;
-    }
+    ForgetComponents();
     allBodies_.clear();
     pending_.clear();
     loose_.clear();

@@ -130,6 +130,8 @@ private:
     void KinematicContacts();
     void Dispatch();
     void ResetWorld();
+    // Every body and collider lets go of its Box2D objects and its place in our lists.
+    void ForgetComponents();
     bool Accepts(const Collider& c, uint32_t mask) const;
 
     std::unique_ptr<b2World> world_;
