@@ -9,6 +9,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/OrderProbe.h"
 
@@ -30,6 +31,13 @@ protected:
     // Runs `frames` frames of `dt` unscaled seconds each.
     void Step(int frames = 1, double dt = kDt) {
         for (int i = 0; i < frames; ++i) engine.Frame(dt);
+    }
+    // The main camera every game scene has: orthographic, at z = -10, tagged "MainCamera".
+    Camera& AddMainCamera() {
+        GameObject& cam = scene().CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.transform().SetPosition({0, 0, -10});
+        return cam.AddComponent<Camera>();
     }
     // Error lines logged since the test began.
     int Errors() const { return Log::CountErrors(); }

@@ -43,10 +43,7 @@ protected:
     CourseTest() {
         RegisterEngineComponents();
         RegisterGameComponents();
-        GameObject& cam = scene().CreateObject("Main Camera");
-        cam.SetTag("MainCamera");
-        cam.transform().SetPosition({0, 0, -10});
-        cam.AddComponent<Camera>();
+        AddMainCamera();
     }
 
     // The course object, built (activated) with the test templates.
@@ -109,10 +106,7 @@ TEST_F(CourseTest, TileCountIsHeldToThreeToEight) {
     };
     for (Case c : {Case{1, 3}, Case{3, 3}, Case{8, 8}, Case{20, 8}}) {
         engine.ResetScene();
-        GameObject& cam = scene().CreateObject("Main Camera");
-        cam.SetTag("MainCamera");
-        cam.transform().SetPosition({0, 0, -10});
-        cam.AddComponent<Camera>();
+        AddMainCamera();
         auto& p = MakeCourse(0, c.asked);
         EXPECT_EQ(p.pathObjects.size(), static_cast<size_t>(c.built)) << "asked " << c.asked;
     }
@@ -133,10 +127,7 @@ TEST_F(CourseTest, MovementAndDistanceFollowTheTimeScale) {
     };
     for (Case c : {Case{1, false}, Case{0.2f, false}, Case{1, true}}) {
         engine.ResetScene();
-        GameObject& cam = scene().CreateObject("Main Camera");
-        cam.SetTag("MainCamera");
-        cam.transform().SetPosition({0, 0, -10});
-        cam.AddComponent<Camera>();
+        AddMainCamera();
         auto& p = MakeCourse(6, 6, true);
         p.mainMenu = c.mainMenu;
         clock().SetTimeScale(c.timeScale);
@@ -254,10 +245,7 @@ TEST(TurnGeometry, CornerJoinsTheIncomingAndOutgoingSides) {
 TEST_F(CourseTest, LongRunsKeepSixJoinedTilesAndOnlyQuarterTurns) {
     for (uint64_t seed : {1u, 7u, 12345u}) {
         engine.ResetScene();
-        GameObject& cam = scene().CreateObject("Main Camera");
-        cam.SetTag("MainCamera");
-        cam.transform().SetPosition({0, 0, -10});
-        cam.AddComponent<Camera>();
+        AddMainCamera();
         Random::Global().Seed(seed);
         auto& p = MakeCourse(60);
         p.changeTimer = 0;
@@ -297,10 +285,7 @@ TEST_F(CourseTest, TurnRollsFollowTheChanceAndTheCooldown) {
     };
     for (Case c : {Case{99, 0, false}, Case{150, 0, false}, Case{-1, 0, true}, Case{-1, 1e9f, false}}) {
         engine.ResetScene();
-        GameObject& cam = scene().CreateObject("Main Camera");
-        cam.SetTag("MainCamera");
-        cam.transform().SetPosition({0, 0, -10});
-        cam.AddComponent<Camera>();
+        AddMainCamera();
         auto& p = MakeCourse(60);
         p.prepTurn = false;
         p.changeChance = c.chance;

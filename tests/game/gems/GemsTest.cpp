@@ -22,10 +22,7 @@ protected:
     GemsTest() {
         gw::RegisterEngineComponents();
         RegisterGameComponents();
-        auto& cam = scene().CreateObject("Main Camera");
-        cam.SetTag("MainCamera");
-        cam.transform().SetPosition({0, 0, -10});
-        cam.AddComponent<gw::Camera>();
+        AddMainCamera();
 
         auto& gc = scene().CreateObject("GameController");
         gc.SetTag("GameController");

@@ -39,10 +39,7 @@ protected:
     PlayerTest() {
         RegisterEngineComponents();
         RegisterGameComponents();
-        GameObject& cam = scene().CreateObject("Main Camera");
-        cam.SetTag("MainCamera");
-        cam.transform().SetPosition({0, 0, -10});
-        cam.AddComponent<Camera>();
+        AddMainCamera();
 
         deathScreen = &scene().CreateObject("DeathMenu");
         deathText = &scene().CreateObject("Message", deathScreen).AddComponent<Text>();
@@ -394,7 +391,6 @@ TEST(PlayerTemplate, CarriesSkinWaveBodyAndAnimations) {
     RegisterGameComponents();
     GameObject& cam = engine.scene().CreateObject("Main Camera");
     cam.SetTag("MainCamera");
-    cam.transform().SetPosition({0, 0, -10});
     cam.AddComponent<Camera>();
     GameObject& p = Instantiate(TemplateRef::Load("templates/player/Player.json"));
     EXPECT_EQ(p.tag(), "Player");
