@@ -42,14 +42,6 @@ protected:
         diff->OnEnable();  // pick up the course reference set after activation
     }
 
-    Save SavedFile() {
-        std::ifstream in(SavePath(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string error;
-        auto s = SaveFile::Decode(bytes, error);
-        EXPECT_TRUE(s.has_value()) << error;
-        return s.value_or(Save{});
-    }
 
     ExperimentalPathing* course = nullptr;
     GameData* data = nullptr;
@@ -126,7 +118,7 @@ TEST_F(DifficultyTest, LevelTimerRaisesShowsAndSavesEachNewHighestLevel) {
     StepSeconds(2.0);
     EXPECT_EQ(diff->curLevel, 9);
     EXPECT_EQ(data->highestLevelReached, 9);
-    EXPECT_EQ(SavedFile().highestLevelReached, 9) << "a new highest level is written at once";
+    EXPECT_EQ(ReadSave().highestLevelReached, 9) << "a new highest level is written at once";
     EXPECT_FLOAT_EQ(course->pathSpeed, 9);
     EXPECT_EQ(diff->clearedLevels, 2);
 }

@@ -23,19 +23,6 @@ namespace {
 // The Main scene's start-up, from the real content, against a data directory of our own.
 class StartUpTest : public progress_test::ProgressFixture {
 protected:
-    void WriteSave(const Save& s) {
-        auto bytes = SaveFile::Encode(s);
-        std::ofstream(SavePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
-    }
-    Save ReadSave() {
-        std::ifstream in(SavePath(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string error;
-        auto s = SaveFile::Decode(bytes, error);
-        EXPECT_TRUE(s.has_value()) << error;
-        return s.value_or(Save{});
-    }
     void LoadMain() { engine.LoadSceneNow("Main"); }
     GameData& Data() { return *scene().Find("Canvas")->GetComponent<GameData>(); }
     ExperimentalDifficulty& Diff() { return *scene().Find("DifficultyController")->GetComponent<ExperimentalDifficulty>(); }

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include "engine/app/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/GameComponents.h"
+#include "game/progress/SaveFile.h"
 
 namespace progress_test {
 
@@ -53,6 +57,20 @@ protected:
     // Steps whole frames until `seconds` of game time have passed (at time scale 1).
     void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
     std::filesystem::path SavePath() const { return dataDir / "savedata.data"; }
+    // The save file as the game would read it (a test failure if it does not decode).
+    Save ReadSave() const {
+        std::ifstream in(SavePath(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        auto s = SaveFile::Decode(bytes, error);
+        EXPECT_TRUE(s.has_value()) << error;
+        return s.value_or(Save{});
+    }
+    void WriteSave(const Save& s) const {
+        auto bytes = SaveFile::Encode(s);
+        std::ofstream(SavePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
 
     std::filesystem::path dataDir;
     gw::Engine engine;
