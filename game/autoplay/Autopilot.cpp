@@ -336,15 +336,26 @@ Snapshot Autopilot::TakeSnapshot() {
             // The course turns once the tile before the corner has left the view.
             GameObject* before = i > 0 ? path->pathObjects[i - 1].Get() : nullptr;
             auto* tm = before ? before->GetComponentInChildren<TilemapRenderer>() : nullptr;
-            if (tm && path->pathSpeed > 0) {
+            Camera* cam = Camera::main();
+            if (path->pathSpeed > 0 && cam) {
                 vec2 d = vec2(ExperimentalPathing::DirectionVector(path->curDirection));
-                Bounds bb = tm->bounds();
-                Box b{vec2(bb.min()), vec2(bb.max())};
-                float far = std::max({glm::dot(d, b.min), glm::dot(d, b.max),
-                                      glm::dot(d, vec2(b.min.x, b.max.y)), glm::dot(d, vec2(b.max.x, b.min.y))});
-                float near = std::min({glm::dot(d, s.view.min), glm::dot(d, s.view.max),
-                                       glm::dot(d, vec2(s.view.min.x, s.view.max.y)), glm::dot(d, vec2(s.view.max.x, s.view.min.y))});
-                s.turnIn = std::max(0.0f, far - near) / path->pathSpeed;
+                s.turnIn = 0;  // the corner is already rearmost
+                if (tm) {
+                    Bounds bb = tm->bounds();
+                    Box b{vec2(bb.min()), vec2(bb.max())};
+                    float far = std::max({glm::dot(d, b.min), glm::dot(d, b.max),
+                                          glm::dot(d, vec2(b.min.x, b.max.y)), glm::dot(d, vec2(b.max.x, b.min.y))});
+                    float near = std::min({glm::dot(d, s.view.min), glm::dot(d, s.view.max),
+                                           glm::dot(d, vec2(s.view.min.x, s.view.max.y)), glm::dot(d, vec2(s.view.max.x, s.view.min.y))});
+                    s.turnIn = std::max(0.0f, far - near) / path->pathSpeed;
+                }
+                // It also waits until the corner's crossing (a path width about its centre) is wholly
+                // in view along the travel: across the narrow screen that comes later.
+                vec2 half = cam->halfExtents();
+                float halfView = d.x != 0 ? half.x : half.y;
+                float ahead = glm::dot(s.goal - vec2(cam->transform().position()), d);
+                float crossingIn = (ahead + path->pathOffset / 8 - halfView - 0.05f) / path->pathSpeed;
+                s.turnIn = std::max(s.turnIn, crossingIn);
                 s.velocityAfterTurn = -vec2(ExperimentalPathing::DirectionVector(path->nextDirection)) * path->pathSpeed;
             }
             break;
@@ -402,6 +413,13 @@ void Autopilot::Run() {
         else
             cur_.detail = "bullet";
         cur_.seconds = totalSeconds_ - runStart_;
+        if (std::getenv("AUTOPLAY_DEBUG")) {
+            err_ << "death at " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " r " << s.playerRadius
+                 << " prev " << lastPlayer_.x << "," << lastPlayer_.y << " target " << lastTarget_.x << "," << lastTarget_.y
+                 << " view " << s.view.min.x << "," << s.view.min.y << " .. " << s.view.max.x << "," << s.view.max.y << " boxes:";
+            for (const Box& b : s.path) err_ << " [" << b.min.x << "," << b.min.y << " .. " << b.max.x << "," << b.max.y << "]";
+            err_ << std::endl;
+        }
         if (fingerDown_) Touch(TouchPhase::Ended, finger_);
         phase_ = Phase::Dead;
         phaseSince_ = totalSeconds_;
@@ -419,6 +437,12 @@ void Autopilot::Run() {
         lastDirection_ = static_cast<int>(path->curDirection);
     }
     Plan plan = ChooseTarget(s, planner_);
+    if (const char* dbg = std::getenv("AUTOPLAY_DEBUG"); dbg && std::string(dbg) == "2")
+        err_ << "frame " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " target " << plan.target.x << ","
+             << plan.target.y << " cost " << plan.cost << " finger " << finger_.x << "," << finger_.y << " down " << fingerDown_
+             << " turnIn " << s.turnIn << " goal " << s.hasGoal << " " << s.goal.x << "," << s.goal.y << std::endl;
+    lastPlayer_ = s.player;
+    lastTarget_ = plan.target;
     HandleBoat(plan);
     if (!ops_.empty()) return;
     if (!fingerDown_) {

@@ -116,6 +116,7 @@ private:
     bool inIntermission_ = false;
     float lastDistance_ = 0;
     int lastDirection_ = 0;
+    gw::vec2 lastPlayer_{0.0f}, lastTarget_{0.0f};  // for the debug line at a death
     double distanceStalledSince_ = 0;
 
     double totalSeconds_ = 0;

@@ -73,7 +73,7 @@ float WaterTime(const Snapshot& s, const PlannerSettings& cfg, vec2 c, float unt
     if (s.path.empty()) return until;
     for (float t = cfg.step; t <= until; t += cfg.step) {
         vec2 p = Along(s.player, c, cfg.maxSpeed, t);
-        if (!OnPath(s.path, p, s.playerRadius, CourseShift(s, t))) return t;
+        if (!OnPath(s.path, p, s.playerRadius + cfg.waterSafety, CourseShift(s, t))) return t;
     }
     return until;
 }

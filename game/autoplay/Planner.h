@@ -44,6 +44,9 @@ struct PlannerSettings {
     float step = 1.0f / 30.0f;      // prediction step
     float bulletClearance = 0.7f;   // wanted gap between the character's and a bullet's edges
     float waterClearance = 1.2f;    // wanted gap to the water beyond the character's radius
+    // Kept from the water at all times: the water's triggers start a few hundredths inside the
+    // drawn path, and the body trails the finger by a step.
+    float waterSafety = 0.12f;
     float gemRange = 6.0f;          // gems further than this are ignored
 };
 
