@@ -23,6 +23,10 @@ constexpr float kGoalPull = 1.5f;
 constexpr float kMoveCost = 0.15f;
 constexpr float kCentreCost = 0.3f;
 constexpr float kLongHorizon = 1.6f;
+// Missing the corner's crossing when the course turns is as sure a death as a hit, only later:
+// it weighs more the nearer the turn.
+constexpr float kTurnMissCost = 700.0f;
+constexpr float kTurnWatch = 2.0f;
 
 bool Covered(const std::vector<Box>& path, vec2 p) {
     for (const Box& b : path)
@@ -149,6 +153,15 @@ Plan ChooseTarget(const Snapshot& s, const PlannerSettings& cfg) {
         cost += kWaterLaterCost * (1.0f - wet / kLongHorizon);
         for (float extra : {0.4f, 0.8f, cfg.waterClearance})
             if (!OnPath(s.path, c, s.playerRadius + extra, CourseShift(s, arrive))) cost += kTightCost;
+
+        if (s.turnIn >= 0 && s.turnIn < kTurnWatch && !s.path.empty()) {
+            bool dryAfter = true;
+            // Long enough after the turn for the corner's old arm (a path width) to have gone by.
+            for (float after : {0.0f, 0.3f, 0.6f, 0.9f, 1.2f, 1.5f, 1.8f})
+                if (!OnPath(s.path, c, s.playerRadius + cfg.waterSafety, CourseShift(s, std::max(arrive, s.turnIn + after))))
+                    dryAfter = false;
+            if (!dryAfter) cost += kTurnMissCost * (1.0f - s.turnIn / kTurnWatch);
+        }
 
         float bc = BulletCost(s, cfg, c, near);
         cost += bc;

@@ -147,6 +147,24 @@ std::vector<Situation> Situations() {
         s.goal = {0, 11.84f};
         t.push_back({"turn ahead", s, 3.0f, false});
     }
+    {
+        // Heading right along a band near the bottom of its reach, the character pinned at the
+        // left; the corner ahead turns down in 1.4 s, when its crossing has come into view. The
+        // band's rest then rises away: only the crossing carries on into the new stretch.
+        Snapshot s;
+        s.player = {-4.2f, 2.6f};
+        s.view = kView;
+        s.path = {Box{{-200.0f, 1.8f}, {11.85f, 9.5f}}, Box{{4.17f, -200.0f}, {11.85f, 1.8f}}};
+        s.courseVelocity = {-5, 0};
+        s.turnIn = 1.4f;
+        s.velocityAfterTurn = {0, 5};
+        s.hasGoal = true;
+        s.goal = {8.0f, 5.65f};
+        // A volley coming down the middle, which staying put at the left would avoid.
+        for (float y : {9.0f, 11.0f, 13.0f, 15.0f})
+            for (float x : {-2.0f, -0.5f, 1.0f}) s.bullets.push_back({{x, y}, {0, -4}, 0.15f});
+        t.push_back({"turn across the narrow screen", s, 3.5f, false});
+    }
     return t;
 }
 
@@ -190,7 +208,7 @@ TEST(Planner, TargetsAreAlwaysDryAndInsideTheMargin) {
             Plan p = ChooseTarget(s, cfg);
             SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
             EXPECT_TRUE(kView.Shrunk(cfg.viewMargin - 1e-4f).Contains(p.target));
-            EXPECT_TRUE(OnPath(s.path, p.target, s.playerRadius));
+            EXPECT_TRUE(OnPath(s.path, p.target, s.playerRadius + cfg.waterSafety)) << "too close to the water";
         }
 }
 
