@@ -43,7 +43,7 @@ Engine::Engine(EngineOptions options, std::optional<Settings> settings)
 Engine::~Engine() {
     // Objects go first (their hooks may still use the services), then the services.
     if (scene_) {
-        ForEachSystem(nullptr);
+        NotifySceneUnloading();
         scene_->Clear();
     }
     scene_.reset();
@@ -63,13 +63,13 @@ Engine& Engine::Get() {
 
 Engine* Engine::TryGet() { return g_engine; }
 
-void Engine::ForEachSystem(void (EngineSystem::*hook)()) {
-    EngineSystem* systems[] = {input_.get(), physics_.get(), animation_.get(), renderer_.get(), audio_.get()};
-    for (EngineSystem* s : systems) {
-        if (!s) continue;
-        if (hook) (s->*hook)();
-        else s->SceneUnloading(*scene_);
-    }
+std::array<EngineSystem*, 5> Engine::Systems() const {
+    return {input_.get(), physics_.get(), animation_.get(), renderer_.get(), audio_.get()};
+}
+
+void Engine::NotifySceneUnloading() {
+    for (EngineSystem* s : Systems())
+        if (s) s->SceneUnloading(*scene_);
 }
 
 void Engine::Frame(double delta) {
@@ -100,16 +100,15 @@ void Engine::Frame(double delta) {
 void Engine::LoadSceneNow(const std::string& name) {
     // Build the new scene first so a bad file leaves the old one running.
     auto roots = SceneFile::Build(SceneFile::PathFor(name));
-    ForEachSystem(nullptr);
+    NotifySceneUnloading();
     scene_->Clear();
     scene_ = std::make_unique<Scene>(name, settings_.SceneIndex(name));
     scene_->AttachRoots(std::move(roots));
-    EngineSystem* systems[] = {input_.get(), physics_.get(), animation_.get(), renderer_.get(), audio_.get()};
-    for (EngineSystem* s : systems) s->SceneLoaded(*scene_);
+    for (EngineSystem* s : Systems()) s->SceneLoaded(*scene_);
 }
 
 Scene& Engine::ResetScene(const std::string& name) {
-    ForEachSystem(nullptr);
+    NotifySceneUnloading();
     scene_->Clear();
     scene_ = std::make_unique<Scene>(name, settings_.SceneIndex(name));
     return *scene_;

@@ -11,6 +11,7 @@
 //   7. animation (and its events);
 //   8. rendering;
 //   9. end of frame: destructions, then a requested scene load.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,7 +75,9 @@ public:
     std::string PersistentDataPath() const;
 
 private:
-    void ForEachSystem(void (EngineSystem::*hook)());
+    // The platform services in the order their hooks run.
+    std::array<EngineSystem*, 5> Systems() const;
+    void NotifySceneUnloading();
     void ProcessSceneLoad();
 
     EngineOptions options_;

@@ -24,16 +24,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& pat
                                                                                        : std::string("?");
         roots.push_back(b.Build(o, name));
     }
-    auto resolve = [&roots](std::string_view p) -> GameObject* {
-        while (!p.empty() && p.front() == '/') p.remove_prefix(1);
-        size_t slash = p.find('/');
-        std::string_view first = p.substr(0, slash);
-        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
-        for (auto& r : roots)
-            if (r->name() == first)
-                if (GameObject* o = r->Find(rest)) return o;
-        return nullptr;
-    };
+    auto resolve = [&roots](std::string_view p) { return Scene::FindInRoots(roots, p); };
     b.ApplyFields(resolve);
     return roots;
 }

@@ -46,12 +46,14 @@ void Scene::AttachRoots(std::vector<std::unique_ptr<GameObject>> roots) {
     for (GameObject* o : added) o->PropagateActivation(true);
 }
 
-GameObject* Scene::Find(std::string_view path) const {
+GameObject* Scene::Find(std::string_view path) const { return FindInRoots(roots_, path); }
+
+GameObject* Scene::FindInRoots(const std::vector<std::unique_ptr<GameObject>>& roots, std::string_view path) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    for (auto& r : roots_) {
+    for (auto& r : roots) {
         if (r->name() != first || r->IsDestroyed()) continue;
         if (GameObject* o = r->Find(rest)) return o;
     }

@@ -34,6 +34,8 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
     // "Root/Child/...": the first root with that name, then children by name.
     GameObject* Find(std::string_view path) const;
+    // The same look-up among any list of roots (a scene file's objects before they enter a scene).
+    static GameObject* FindInRoots(const std::vector<std::unique_ptr<GameObject>>& roots, std::string_view path);
     // Active objects only, in the order they entered the scene.
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
