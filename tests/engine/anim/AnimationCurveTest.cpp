@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimationCurve.h"
 #include "engine/data/Fields.h"
+#include "tests/support/CaseName.h"
 
 namespace gw {
 namespace {
@@ -21,6 +22,8 @@ struct CurveCase {
     const char* why;
 };
 
+void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.why << ": t " << c.t << " gives " << c.expected; }
+
 class CurveEvaluate : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P(CurveEvaluate, MatchesHandComputedHermite) {
@@ -38,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CurveEvaluate,
                                            CurveCase{0.25f, 0.4375f, "quarter point"},
                                            // s = .5, dt = 2: .5 * 1 + .5 * -1 - .125 * 2 * 1
                                            CurveCase{2, -0.25f, "second segment midpoint"},
-                                           CurveCase{-5, 0, "clamped before"}, CurveCase{10, -1, "clamped after"}));
+                                           CurveCase{-5, 0, "clamped before"}, CurveCase{10, -1, "clamped after"}),
+                         [](const ::testing::TestParamInfo<CurveCase>& i) { return gw::test::CaseName(i.param.why); });
 
 TEST(AnimationCurve, SlopesAtKeysAreTheTangents) {
     AnimationCurve c = TangentCurve();

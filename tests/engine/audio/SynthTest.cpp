@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CaseName.h"
+
 namespace {
 
 using gw::Synth;
@@ -180,6 +182,8 @@ struct BadCase {
     const char* expected;  // must appear in the message
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name << ": " << c.desc.dump() << " fails with \"" << c.expected << '"'; }
+
 std::vector<BadCase> BadCases() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -249,12 +253,7 @@ TEST_P(SynthBadDescription, ThrowsNamingTheField) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SynthBadDescription, ::testing::ValuesIn(BadCases()),
-                         [](const ::testing::TestParamInfo<BadCase>& info) {
-                             std::string n = info.param.name;
-                             std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, SynthBadDescription, ::testing::ValuesIn(BadCases()), gw::test::ByName{});
 
 class SynthFileTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include "engine/automation/Driver.h"
 #include "engine/data/Methods.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw::test {
@@ -128,9 +129,15 @@ TEST_F(DriverTest, LogReturnsTheLinesSinceTheLastLog) {
 }
 
 struct BadCommand {
+    const char* name;
     const char* line;
     const char* error;  // part of the error message
 };
+
+void PrintTo(const BadCommand& c, std::ostream* os) {
+    *os << c.name << ": " << ::testing::PrintToString(std::string(c.line)) << " answers an error with "
+        << ::testing::PrintToString(std::string(c.error));
+}
 
 class DriverErrors : public DriverTest, public ::testing::WithParamInterface<BadCommand> {};
 
@@ -153,40 +160,41 @@ TEST_P(DriverErrors, AnswerOkFalseChangeNothingAndTheGameGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DriverErrors,
     ::testing::Values(
-        BadCommand{R"({"op":"dance"})", "unknown op \"dance\""},
-        BadCommand{R"({"op":"step",)", "bad JSON"},
-        BadCommand{"{\"op\":\"\xff\xfe\"", "bad JSON"},
-        BadCommand{"\xff", "bad JSON"},
-        BadCommand{R"([1,2])", "a command is a JSON object"},
-        BadCommand{R"({"frames":1})", "missing \"op\""},
-        BadCommand{R"({"op":7})", "\"op\" must be a string"},
-        BadCommand{R"({"op":"step","frames":-1})", "\"frames\""},
-        BadCommand{R"({"op":"step","frames":"ten"})", "\"frames\""},
-        BadCommand{R"({"op":"get","path":"Nobody"})", "no object at path \"Nobody\""},
-        BadCommand{R"({"op":"get","tag":"Ghost"})", "no active object tagged \"Ghost\""},
-        BadCommand{R"({"op":"get"})", "missing \"path\" or \"tag\""},
-        BadCommand{R"({"op":"get","path":"Hud","component":"Gauge"})", "has no Gauge"},
-        BadCommand{R"({"op":"get","component":"Nothing"})", "no object has a Nothing"},
-        BadCommand{R"({"op":"get","path":"Player","component":"Gauge","fields":["mana"]})", "no field \"mana\""},
-        BadCommand{R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"mana":3}})", "no field \"mana\""},
-        BadCommand{R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"speed":"fast"}})", "speed"},
-        BadCommand{R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"offset":[1,2]}})", "offset"},
-        BadCommand{R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"target":"Nowhere"}})", "Nowhere"},
-        BadCommand{R"({"op":"set","path":"Player","component":"Gauge","values":{"enabled":"no","hp":2}})", "enabled"},
-        BadCommand{R"({"op":"set","path":"Player","component":"Gauge"})", "missing \"values\""},
-        BadCommand{R"({"op":"set","path":"Player","values":{"position":[9,9,9],"active":"yes"}})", "active"},
-        BadCommand{R"({"op":"set","path":"Player","values":{"position":[9,9,9],"colour":1}})", "cannot set \"colour\""},
-        BadCommand{R"({"op":"call","path":"Player","component":"Gauge","method":"Fly"})", "no bound method Fly"},
-        BadCommand{R"({"op":"call","path":"Player","component":"Gauge","method":"Heal","args":["x"]})", "args[0]"},
-        BadCommand{R"({"op":"call","path":"Player","component":"Gauge","method":"Heal"})", "takes 1 argument"},
-        BadCommand{R"({"op":"call","path":"Player","component":"Gauge","method":"Boom"})", "boom"},
-        BadCommand{R"({"op":"call","path":"Player","component":"Gauge"})", "missing \"method\""},
-        BadCommand{R"({"op":"click","path":"Player"})", "no button"},
-        BadCommand{R"({"op":"find"})", "missing \"tag\""},
-        BadCommand{R"({"op":"touch","x":1,"y":2})", "missing \"phase\""},
-        BadCommand{R"({"op":"touch","phase":"pressed","x":1,"y":2})", "\"phase\""},
-        BadCommand{R"({"op":"axis","name":"Sideways","value":1})", "unknown axis"},
-        BadCommand{R"({"op":"load","scene":"NoSuchScene"})", "NoSuchScene"}));
+        BadCommand{"UnknownOp", R"({"op":"dance"})", "unknown op \"dance\""},
+        BadCommand{"TruncatedJson", R"({"op":"step",)", "bad JSON"},
+        BadCommand{"InvalidUtf8InAString", "{\"op\":\"\xff\xfe\"", "bad JSON"},
+        BadCommand{"InvalidUtf8Byte", "\xff", "bad JSON"},
+        BadCommand{"ArrayInsteadOfObject", R"([1,2])", "a command is a JSON object"},
+        BadCommand{"MissingOp", R"({"frames":1})", "missing \"op\""},
+        BadCommand{"OpNotAString", R"({"op":7})", "\"op\" must be a string"},
+        BadCommand{"NegativeFrames", R"({"op":"step","frames":-1})", "\"frames\""},
+        BadCommand{"FramesNotANumber", R"({"op":"step","frames":"ten"})", "\"frames\""},
+        BadCommand{"GetUnknownPath", R"({"op":"get","path":"Nobody"})", "no object at path \"Nobody\""},
+        BadCommand{"GetUnknownTag", R"({"op":"get","tag":"Ghost"})", "no active object tagged \"Ghost\""},
+        BadCommand{"GetWithoutPathOrTag", R"({"op":"get"})", "missing \"path\" or \"tag\""},
+        BadCommand{"GetComponentTheObjectLacks", R"({"op":"get","path":"Hud","component":"Gauge"})", "has no Gauge"},
+        BadCommand{"GetComponentNobodyHas", R"({"op":"get","component":"Nothing"})", "no object has a Nothing"},
+        BadCommand{"GetUnknownField", R"({"op":"get","path":"Player","component":"Gauge","fields":["mana"]})", "no field \"mana\""},
+        BadCommand{"SetUnknownFieldBesideAGoodOne", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"mana":3}})", "no field \"mana\""},
+        BadCommand{"SetSpeedToAString", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"speed":"fast"}})", "speed"},
+        BadCommand{"SetOffsetOfTwoNumbers", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"offset":[1,2]}})", "offset"},
+        BadCommand{"SetTargetToNowhere", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"target":"Nowhere"}})", "Nowhere"},
+        BadCommand{"SetEnabledToAString", R"({"op":"set","path":"Player","component":"Gauge","values":{"enabled":"no","hp":2}})", "enabled"},
+        BadCommand{"SetWithoutValues", R"({"op":"set","path":"Player","component":"Gauge"})", "missing \"values\""},
+        BadCommand{"SetActiveToAString", R"({"op":"set","path":"Player","values":{"position":[9,9,9],"active":"yes"}})", "active"},
+        BadCommand{"SetUnknownObjectField", R"({"op":"set","path":"Player","values":{"position":[9,9,9],"colour":1}})", "cannot set \"colour\""},
+        BadCommand{"CallUnboundMethod", R"({"op":"call","path":"Player","component":"Gauge","method":"Fly"})", "no bound method Fly"},
+        BadCommand{"CallWithAStringArgument", R"({"op":"call","path":"Player","component":"Gauge","method":"Heal","args":["x"]})", "args[0]"},
+        BadCommand{"CallWithoutArguments", R"({"op":"call","path":"Player","component":"Gauge","method":"Heal"})", "takes 1 argument"},
+        BadCommand{"CallMethodThatThrows", R"({"op":"call","path":"Player","component":"Gauge","method":"Boom"})", "boom"},
+        BadCommand{"CallWithoutMethod", R"({"op":"call","path":"Player","component":"Gauge"})", "missing \"method\""},
+        BadCommand{"ClickObjectWithoutButton", R"({"op":"click","path":"Player"})", "no button"},
+        BadCommand{"FindWithoutTag", R"({"op":"find"})", "missing \"tag\""},
+        BadCommand{"TouchWithoutPhase", R"({"op":"touch","x":1,"y":2})", "missing \"phase\""},
+        BadCommand{"TouchUnknownPhase", R"({"op":"touch","phase":"pressed","x":1,"y":2})", "\"phase\""},
+        BadCommand{"UnknownAxis", R"({"op":"axis","name":"Sideways","value":1})", "unknown axis"},
+        BadCommand{"LoadUnknownScene", R"({"op":"load","scene":"NoSuchScene"})", "NoSuchScene"}),
+    ByName{});
 
 TEST_F(DriverTest, RunAnswersOneLinePerCommandAndStopsAtQuit) {
     std::istringstream in("{\"op\":\"hello\"}\n\n{\"op\":\"step\",\"frames\":60}\n{\"op\":\"quit\"}\n{\"op\":\"step\"}\n");

@@ -2,10 +2,13 @@
 // loading errors that name the file, the object and the field.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/data/Content.h"
 #include "engine/data/Methods.h"
 #include "engine/data/SceneFile.h"
 #include "engine/data/Template.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw::test {
@@ -144,6 +147,10 @@ struct BadFile {
     std::vector<std::string> mentions;  // every one of these must be in the message
 };
 
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.file << " fails naming " << ::testing::PrintToString(c.mentions);
+}
+
 class BadFiles : public SceneFileTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BadFiles, FailToLoadNamingFileObjectAndField) {
@@ -182,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"scenes/bad/BadTemplate.json", {"object 'World/Bad'", "templates/BadField.json", "object 'Turret/Barrel'", "field 'speeed'"}},
         BadFile{"scenes/bad/CyclicTemplate.json", {"templates/CycleA.json", "includes itself"}},
         BadFile{"scenes/bad/NotAnObject.json", {"expected an object"}},
-        BadFile{"scenes/bad/NoSuchFile.json", {"cannot open"}}));
+        BadFile{"scenes/bad/NoSuchFile.json", {"cannot open"}}),
+    // Each file is named for the fault it holds.
+    [](const ::testing::TestParamInfo<BadFile>& i) { return CaseName(std::filesystem::path(i.param.file).stem().string()); });
 
 class TemplateTest : public SceneFileTest {
 protected:

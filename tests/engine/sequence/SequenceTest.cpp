@@ -211,7 +211,9 @@ TEST_P(StopSelf, StoppingItselfEndsItAtItsNextWait) {
     EXPECT_EQ(r.trace, (Trace{"self0"}));
     EXPECT_EQ(r.SequenceCount(), 0u);
 }
-INSTANTIATE_TEST_SUITE_P(OneOrAll, StopSelf, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneOrAll, StopSelf, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+    return i.param ? "StopAllSequences" : "StopSequenceOfItself";
+});
 
 TEST_F(SequenceTest, DeactivationStopsSequencesButDisablingDoesNot) {
     SequenceHandle a = r.StartSequence(r.Loop("a"));

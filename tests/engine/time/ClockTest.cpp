@@ -1,6 +1,9 @@
 // The clock and the frame loop: physics steps per frame under a time scale, game and real time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw::test {
@@ -31,6 +34,10 @@ struct StepCase {
     int steps;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << "time scale " << c.timeScale << ", " << c.frames << " frames of " << c.dt << " s: " << c.steps << " steps";
+}
+
 class ClockTest : public EngineFixture {};
 
 class PhysicsStepsPerFrame : public EngineFixture, public ::testing::WithParamInterface<StepCase> {};
@@ -54,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PhysicsStepsPerFrame,
                                            StepCase{2.0f, 60, 1.0 / 60, 100}, StepCase{0.0f, 60, 1.0 / 60, 0},
                                            StepCase{1.0f, 50, 0.02, 50}, StepCase{1.0f, 1, 0.01, 0},
                                            // A long frame is capped at 1/3 s: 16 steps, not 50.
-                                           StepCase{1.0f, 1, 1.0, 16}));
+                                           StepCase{1.0f, 1, 1.0, 16}),
+                         [](const ::testing::TestParamInfo<StepCase>& i) {
+                             const StepCase& c = i.param;
+                             return "Scale" + NumberName(c.timeScale) + "_" + NumberName(c.frames) + (c.frames == 1 ? "FrameAt" : "FramesAt") +
+                                    NumberName(std::lround(1.0 / c.dt)) + "Hz_" + NumberName(c.steps) + "Steps";
+                         });
 
 TEST_F(ClockTest, GameTimeRealTimeAndDeltaUnderATimeScale) {
     Time::SetTimeScale(0.2f);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui/UiRect.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {
@@ -15,6 +16,14 @@ struct LayoutCase {
     Rect parent;
     Rect expected;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    using test::Show;
+    *os << c.name << ": anchors " << Show(c.anchorMin) << " to " << Show(c.anchorMax) << ", pivot " << Show(c.pivot)
+        << ", offset " << Show(c.anchoredPosition) << ", size delta " << Show(c.sizeDelta) << " in a parent at "
+        << Show(c.parent.min) << " size " << Show(c.parent.size) << ", expected at " << Show(c.expected.min) << " size "
+        << Show(c.expected.size);
+}
 
 class UiRectLayout : public testing::TestWithParam<LayoutCase> {};
 
@@ -55,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{100, 470}, {800, 120}}},
         LayoutCase{"AnchorsSpanHalf", {.25f, .5f}, {.75f, .5f}, {.5f, .5f}, {0, 0}, {0, 100}, kParent,
                    {{300, 350}, {400, 100}}}),
-    [](const testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
+    test::ByName{});
 
 class UiNesting : public test::EngineFixture {};
 

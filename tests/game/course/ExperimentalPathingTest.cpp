@@ -187,6 +187,21 @@ struct TurnCase {
     Dir next;
 };
 
+std::string DirName(Dir d) {
+    switch (d) {
+        case Dir::Up: return "Up";
+        case Dir::Down: return "Down";
+        case Dir::Left: return "Left";
+        case Dir::Right: return "Right";
+    }
+    return "Dir" + std::to_string(static_cast<int>(d));
+}
+
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << DirName(c.cur) << (c.odd ? ", odd" : ", even") << " draws: corner " << c.corner << ", then "
+        << DirName(c.next);
+}
+
 class TurnTable : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(TurnTable, CornerAndNextDirection) {
@@ -203,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(AllDirections, TurnTable,
                          ::testing::Values(TurnCase{Dir::Up, true, 0, Dir::Right}, TurnCase{Dir::Up, false, 2, Dir::Left},
                                            TurnCase{Dir::Down, true, 1, Dir::Right}, TurnCase{Dir::Down, false, 3, Dir::Left},
                                            TurnCase{Dir::Left, true, 0, Dir::Down}, TurnCase{Dir::Left, false, 1, Dir::Up},
-                                           TurnCase{Dir::Right, true, 2, Dir::Down}, TurnCase{Dir::Right, false, 3, Dir::Up}));
+                                           TurnCase{Dir::Right, true, 2, Dir::Down}, TurnCase{Dir::Right, false, 3, Dir::Up}),
+                         [](const ::testing::TestParamInfo<TurnCase>& i) {
+                             return DirName(i.param.cur) + (i.param.odd ? "Odd" : "Even") + "To" + DirName(i.param.next);
+                         });
 
 // The corner piece must open toward where the course came from and where it goes: the shapes of
 // the four corner templates (0 bottom+right, 1 top+right, 2 bottom+left, 3 top+left).

@@ -11,6 +11,7 @@
 #include "game/progress/GameData.h"
 #include "game/progress/SaveFile.h"
 #include "tests/game/progress/ProgressFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -50,12 +51,20 @@ protected:
 };
 
 struct FormulaCase {
+    const char* name;
     int level;
     float speedChange, freqChange, countChange, pathChange, pathMax;
     float bulletSpeed, interval;
     int count;
     float storedCount, pathSpeed;
 };
+
+void PrintTo(const FormulaCase& c, std::ostream* os) {
+    *os << c.name << ": level " << c.level << " with changes speed " << c.speedChange << ", frequency " << c.freqChange
+        << ", count " << c.countChange << ", path " << c.pathChange << " (max " << c.pathMax << ") gives speed "
+        << c.bulletSpeed << ", interval " << c.interval << ", count " << c.count << " (stored " << c.storedCount
+        << "), path speed " << c.pathSpeed;
+}
 
 class DifficultyFormulas : public DifficultyTest, public ::testing::WithParamInterface<FormulaCase> {};
 
@@ -82,14 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DifficultyFormulas,
     ::testing::Values(
         // level 0: every minimum, whatever the factors
-        FormulaCase{0, 0.4f, 0.3f, 0.4f, 0.6f, 13, 4, 10, 3, 0, 5},
-        FormulaCase{10, 0.4f, 0.3f, 0.39f, 0.6f, 13, 4, 7, 3, 3.9f, 6},    // 3.9 bullets -> 3
-        FormulaCase{20, 0.4f, 0.3f, 0.395f, 0.6f, 13, 8, 4, 7, 7.9f, 12},  // 7.9 -> 7
-        FormulaCase{30, 0.4f, 0.3f, 0.4f, 0.6f, 13, 12, 1, 12, 12, 13},    // course capped
-        FormulaCase{40, 0.4f, 0.3f, 0.4f, 0.6f, 13, 16, -2, 16, 16, 13},   // interval has no floor
+        FormulaCase{"Level0GivesEveryMinimum", 0, 0.4f, 0.3f, 0.4f, 0.6f, 13, 4, 10, 3, 0, 5},
+        FormulaCase{"Level10CountTruncatedTo3", 10, 0.4f, 0.3f, 0.39f, 0.6f, 13, 4, 7, 3, 3.9f, 6},  // 3.9 bullets -> 3
+        FormulaCase{"Level20CountTruncatedTo7", 20, 0.4f, 0.3f, 0.395f, 0.6f, 13, 8, 4, 7, 7.9f, 12},  // 7.9 -> 7
+        FormulaCase{"Level30CourseCapped", 30, 0.4f, 0.3f, 0.4f, 0.6f, 13, 12, 1, 12, 12, 13},
+        FormulaCase{"Level40IntervalHasNoFloor", 40, 0.4f, 0.3f, 0.4f, 0.6f, 13, 16, -2, 16, 16, 13},
         // a maximum below 5: small products give 5, larger ones the maximum
-        FormulaCase{4, 0.4f, 0.3f, 0.4f, 1, 3, 4, 8.8f, 3, 1.6f, 5},
-        FormulaCase{6, 0.4f, 0.3f, 0.4f, 1, 3, 4, 8.2f, 3, 2.4f, 3}));
+        FormulaCase{"LowMaxLevel4PathGets5", 4, 0.4f, 0.3f, 0.4f, 1, 3, 4, 8.8f, 3, 1.6f, 5},
+        FormulaCase{"LowMaxLevel6PathGetsTheMax", 6, 0.4f, 0.3f, 0.4f, 1, 3, 4, 8.2f, 3, 2.4f, 3}),
+    gw::test::ByName{});
 
 TEST_F(DifficultyTest, TierSplitsAtTwenty) {
     diff->curLevel = 19;

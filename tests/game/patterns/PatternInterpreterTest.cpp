@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game/patterns/PatternFixture.h"
+#include "tests/support/CaseName.h"
 
 using namespace patterns_test;
 
@@ -207,6 +208,11 @@ struct FaultCase {
     uint64_t shotsBeforeFault;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name << ": fire tags " << c.tags.size() << ", template " << c.templateIndex << ", shots before the fault "
+        << c.shotsBeforeFault << ", error with \"" << c.message << '"';
+}
+
 class PatternFaults : public PatternInterpreter, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(PatternFaults, EndOnlyTheirRoutineAndLogOnce) {
@@ -241,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"negative template index", {{FFire()}}, -1, "templateIndex", 0},
         FaultCase{"block without EndRepeat", {{FRepeat(2), FFire(), FFire()}}, 0, "past the end", 2},
         FaultCase{"fire tag calling itself", {{FFire(), FCall(1)}}, 0, "deep", 64}),
-    [](const auto& info) { return std::to_string(info.index); });
+    gw::test::ByName{});
 
 TEST_F(PatternInterpreter, AFaultInACalledTagLetsTheCallerGoOn) {
     auto& p = MakePattern({{FCall(2), FFire(), FWait(100)}, {FFire(DirectionType::Absolute, 0, 9)}});

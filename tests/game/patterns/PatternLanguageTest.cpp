@@ -8,6 +8,7 @@
 #include "engine/math/Random.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/PatternTypes.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ struct RangedCase {
     float rank;
     float lo, hi;  // every draw lies in [lo, hi]
 };
+
+void PrintTo(const RangedCase& c, std::ostream* os) {
+    *os << c.name << ": " << gw::test::Show(c.v) << (c.random ? " random" : "") << (c.ranked ? " ranked" : "") << " at rank "
+        << c.rank << " lies in [" << c.lo << ", " << c.hi << "]";
+}
 
 class RangedValueTest : public ::testing::TestWithParam<RangedCase> {};
 
@@ -48,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangedCase{"random draws between x and y", {3, 10, 4}, true, false, 2, 3, 10},
                       RangedCase{"random upper bound below x", {10, 3, 0}, true, false, 0, 3, 10},
                       RangedCase{"both flags shift the range", {3, 10, 4}, true, true, 2, 11, 18}),
-    [](const auto& info) { return std::to_string(info.index); });
+    gw::test::ByName{});
 
 struct RepeatCase {
     gw::vec2 count;

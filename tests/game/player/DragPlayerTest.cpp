@@ -23,6 +23,7 @@
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
 #include "game/player/DragPlayer.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace gw;
@@ -224,6 +225,12 @@ struct HitCase {
     bool dies;
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << "trail gems " << c.gems << ", extra lives " << c.lives << ": ";
+    if (c.dies) *os << "dies";
+    else *os << "survives with extra lives " << c.livesAfter;
+}
+
 class HitOrder : public PlayerTest, public ::testing::WithParamInterface<HitCase> {};
 
 TEST_P(HitOrder, TrailThenLifeThenDeath) {
@@ -256,7 +263,12 @@ TEST_P(HitOrder, TrailThenLifeThenDeath) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HitOrder,
                          ::testing::Values(HitCase{3, 2, 2, false}, HitCase{1, 0, 0, false}, HitCase{0, 1, 0, false},
-                                           HitCase{0, 2, 1, false}, HitCase{0, 0, 0, true}));
+                                           HitCase{0, 2, 1, false}, HitCase{0, 0, 0, true}),
+                         [](const ::testing::TestParamInfo<HitCase>& i) {
+                             const HitCase& c = i.param;
+                             return "Gems" + gw::test::NumberName(c.gems) + "Lives" + gw::test::NumberName(c.lives) +
+                                    (c.dies ? "Dies" : "Survives");
+                         });
 
 TEST_F(PlayerTest, ClearingWaveGrowsAtItsSpeedAndSwitchesItselfOff) {
     auto* col = clear->GetComponent<CircleCollider2D>();

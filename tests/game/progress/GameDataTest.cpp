@@ -17,6 +17,7 @@
 #include "game/progress/Menus.h"
 #include "game/progress/SaveFile.h"
 #include "tests/game/progress/ProgressFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ struct StartLevelCase {
     int32_t startLevel;
 };
 
+void PrintTo(const StartLevelCase& c, std::ostream* os) { *os << "highest " << c.highest << " starts at " << c.startLevel; }
+
 class StartLevelRule : public StartUpTest, public ::testing::WithParamInterface<StartLevelCase> {};
 
 TEST_P(StartLevelRule, StartsAtTheHighestMultipleOfFiveReached) {
@@ -74,7 +77,11 @@ TEST_P(StartLevelRule, StartsAtTheHighestMultipleOfFiveReached) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StartLevelRule,
                          ::testing::Values(StartLevelCase{4, 0}, StartLevelCase{7, 5}, StartLevelCase{12, 10},
-                                           StartLevelCase{0, 0}, StartLevelCase{5, 5}, StartLevelCase{10, 10}));
+                                           StartLevelCase{0, 0}, StartLevelCase{5, 5}, StartLevelCase{10, 10}),
+                         [](const ::testing::TestParamInfo<StartLevelCase>& i) {
+                             return "Highest" + gw::test::NumberName(i.param.highest) + "StartsAt" +
+                                    gw::test::NumberName(i.param.startLevel);
+                         });
 
 TEST_F(StartUpTest, LoadingAndSavingAgainWritesTheSameSixValues) {
     Save s{17, 42, 99, 3, 1234.5f, 2};

@@ -4,13 +4,18 @@
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
 #include "tests/game/progress/ProgressFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
+
+using gw::test::NumberName;
 
 struct DistanceCase {
     float distance;
     const char* text;
 };
+
+void PrintTo(const DistanceCase& c, std::ostream* os) { *os << c.distance << " shows \"" << c.text << '"'; }
 
 class GetDistanceFormat : public ::testing::TestWithParam<DistanceCase> {};
 
@@ -24,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(Table, GetDistanceFormat,
                                            DistanceCase{0.25f, "0.3"},    // exact tie rounds up
                                            DistanceCase{0.04f, "0.0"}, DistanceCase{9.96f, "10.0"},
                                            DistanceCase{1234567.0f, "1234567.0"},
-                                           DistanceCase{-2.25f, "-2.3"}));
+                                           DistanceCase{-2.25f, "-2.3"}),
+                         [](const ::testing::TestParamInfo<DistanceCase>& i) {
+                             return NumberName(i.param.distance) + "Shows" + gw::test::CaseName(i.param.text);
+                         });
 
 struct GemCase {
     int32_t bank;
@@ -33,6 +41,11 @@ struct GemCase {
     int32_t bankAfter;
     int32_t totalAfter;  // total starts at 100
 };
+
+void PrintTo(const GemCase& c, std::ostream* os) {
+    *os << "bank " << c.bank << (c.gems < 0 ? " spends " : " adds ") << std::abs(c.gems)
+        << (c.applied ? ", applied" : ", refused") << ": bank " << c.bankAfter << ", total " << c.totalAfter;
+}
 
 class ModifyGemCountCases : public progress_test::ProgressFixture, public ::testing::WithParamInterface<GemCase> {};
 
@@ -51,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ModifyGemCountCases,
                                            GemCase{0, 3, true, 3, 103}, GemCase{5, -2, true, 3, 102},
                                            GemCase{5, -5, false, 5, 100}, GemCase{5, -9, false, 5, 100},
                                            GemCase{10, 7, true, 17, 107},
-                                           GemCase{INT32_MAX - 1, 5, false, INT32_MAX - 1, 100}));
+                                           GemCase{INT32_MAX - 1, 5, false, INT32_MAX - 1, 100}),
+                         [](const ::testing::TestParamInfo<GemCase>& i) {
+                             const GemCase& c = i.param;
+                             return "Bank" + NumberName(c.bank) + (c.gems < 0 ? "Spend" : "Add") + NumberName(std::abs(c.gems)) +
+                                    (c.applied ? "Applied" : "Refused");
+                         });
 
 class RunMetricsTest : public progress_test::ProgressFixture {};
 

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ struct Rejection {
   std::string expectedError;  // a part of the message
 };
 
-void PrintTo(const Rejection& r, std::ostream* os) { *os << r.what; }
+void PrintTo(const Rejection& r, std::ostream* os) { *os << r.what << ": fails with \"" << r.expectedError << '"'; }
 
 class SaveFileRejects : public testing::TestWithParam<Rejection> {};
 
@@ -312,13 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"another record instead of MessageEnd",
                   [](Bytes& b) { b[kAtMessageEnd] = 0x0C; },
                   "record at byte 230 has type 12, expected 11 (MessageEnd)"}),
-    [](const testing::TestParamInfo<Rejection>& info) {
-      std::string name;
-      for (const char* c = info.param.what; *c; ++c) {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<Rejection>& info) { return gw::test::CaseName(info.param.what); });
 
 TEST(SaveFile, RejectsEveryTruncation) {
   const Bytes golden = Golden();
