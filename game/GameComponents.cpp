@@ -13,7 +13,6 @@
 #include "game/progress/IntroScene.h"
 #include "game/progress/Menus.h"
 #include "game/course/GemBoatController.h"
-#include "game/demo/TriggerChime.h"
 #include "game/course/IntermissionBanner.h"
 #include "game/enemies/CyclePatterns.h"
 #include "game/enemies/EnemyController.h"
@@ -44,7 +43,6 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
     gw::TypeRegistry::Register<InWaterDeath>("InWaterDeath");
     gw::TypeRegistry::Register<GemBoatController>("GemBoatController");
-    gw::TypeRegistry::Register<TriggerChime>("TriggerChime");
     gw::TypeRegistry::Register<IntermissionBanner>("IntermissionBanner");
     gw::TypeRegistry::Register<EnemySpawner>("EnemySpawner");
     gw::TypeRegistry::Register<EnemyController>("EnemyController");

@@ -1,6 +1,6 @@
-#include "game/autoplay/Autopilot.h"
+#include "apps/gemwake/autoplay/Autopilot.h"
 
-#include "game/autoplay/CourseCells.h"
+#include "apps/gemwake/autoplay/CourseCells.h"
 
 #include <algorithm>
 #include <cstdlib>
