@@ -15,48 +15,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/time/Clock.h"
+#include "game/common/BulletTarget.h"
+#include "game/common/Heading.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
-
-namespace heading {
-
-gw::quat Absolute(float h) { return gw::EulerToQuat(gw::vec3(270.0f - h, 270.0f, 0.0f)); }
-
-gw::quat Clockwise(float a) { return glm::angleAxis(-a * gw::kDeg2Rad, gw::vec3(1, 0, 0)); }
-
-gw::quat Turn(const gw::quat& r, float a) { return r * Clockwise(a); }
-
-float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& toTarget) {
-    // In the screen plane: a target off the plane must not tilt the aim.
-    gw::vec2 f(forward.x, forward.y), v(toTarget.x, toTarget.y);
-    float lf = glm::length(f), lv = glm::length(v);
-    if (lf < 1e-6f || lv < 1e-6f) return 0.0f;
-    float c = std::clamp(glm::dot(f, v) / (lf * lv), -1.0f, 1.0f);
-    float unsignedAngle = std::acos(c) * gw::kRad2Deg;
-    // The up axis lies 90 degrees clockwise of forward: a target on that side is a clockwise turn.
-    return (up.x * v.x + up.y * v.y) > 0.0f ? unsignedAngle : -unsignedAngle;
-}
-
-Slerp::Slerp(const gw::quat& from, const gw::quat& to) : x_(from), z_(to) {
-    float c = glm::dot(from, to);
-    if (c < 0.0f) {
-        z_ = -to;
-        c = -c;
-    }
-    linear_ = c > 1.0f - glm::epsilon<float>();
-    if (!linear_) {
-        angle_ = std::acos(c);
-        sinAngle_ = std::sin(angle_);
-    }
-}
-
-gw::quat Slerp::operator()(float a) const {
-    if (linear_)
-        return gw::quat(glm::mix(x_.w, z_.w, a), glm::mix(x_.x, z_.x, a), glm::mix(x_.y, z_.y, a), glm::mix(x_.z, z_.z, a));
-    return (std::sin((1.0f - a) * angle_) * x_ + std::sin(a * angle_) * z_) / sinAngle_;
-}
-
-}  // namespace heading
 
 namespace {
 constexpr float kStep = static_cast<float>(gw::Clock::kPhysicsStep);
@@ -209,7 +171,7 @@ void Bullet::OnCollision(const gw::Collision& c) {
 void Bullet::HitPlayer(gw::GameObject& other) {
     if (!other.CompareTag("Player")) return;
     try {
-        if (gw::Component* p = other.GetComponent("DragPlayer")) gw::InvokeMethod(*p, "KillPlayer", {"Bullet"});
+        if (BulletTarget* target = other.GetComponent<BulletTarget>()) target->HitByBullet();
     } catch (...) {
         Deactivate();
         throw;
@@ -349,14 +311,14 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         case DirectionType::TargetPlayer: {
             gw::GameObject* p = pool.player.Get();
             if (!p) throw gw::EngineError("the bullet pool has no player to aim at");
-            float toward = heading::TurnToward(tform->forward(), tform->up(), p->transform().position() - tform->position());
-            to = heading::Turn(from, toward + angle);
+            float toward = Heading::TurnToward(tform->forward(), tform->up(), p->transform().position() - tform->position());
+            to = Heading::Turn(from, toward + angle);
             break;
         }
-        case DirectionType::Absolute: to = heading::Absolute(angle); break;
-        case DirectionType::Relative: to = heading::Turn(from, angle); break;
+        case DirectionType::Absolute: to = Heading::Absolute(angle); break;
+        case DirectionType::Relative: to = Heading::Turn(from, angle); break;
         case DirectionType::Sequence: {
-            const gw::quat step = heading::Clockwise(angle);
+            const gw::quat step = Heading::Clockwise(angle);
             while (t < d) {
                 tform->SetLocalRotation(tform->localRotation() * step);
                 t += kStep;
@@ -369,7 +331,7 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         tform->SetLocalRotation(to);
         co_return;
     }
-    const heading::Slerp turn(from, to);
+    const Heading::Slerp turn(from, to);
     while (t < d) {
         tform->SetLocalRotation(turn(std::clamp(t / d, 0.0f, 1.0f)));
         t += kStep;

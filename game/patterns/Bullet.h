@@ -5,9 +5,8 @@
 // bullet that leaves the view after being seen, or outlives the pool's lifespan unseen, returns
 // to the pool and counts as avoided. Touching the player kills (or hurts) the player and returns.
 //
-// Heading h is the rotation with Euler angles (270 - h, 270, 0): forward (sin h, cos h, 0), right
-// axis into the screen; a turn by a degrees clockwise is a rotation by -a about the local right
-// axis. The sprite sits on a child turned back to face the camera.
+// Its heading is a 3D rotation (see game/common/Heading.h); the sprite sits on a child turned
+// back to face the camera.
 #include <array>
 #include <cstdint>
 
@@ -65,7 +64,8 @@ public:
 
     void Activate();
     void Deactivate();
-    // Contact with another object: the player is hit ("Bullet") and the bullet always goes.
+    // Contact with another object: one tagged "Player" is hit (its BulletTarget) and the bullet
+    // always goes.
     void HitPlayer(gw::GameObject& other);
     bool InFlight() const { return inFlight_; }
 
@@ -104,29 +104,3 @@ private:
     bool spriteLocal_ = false;  // false: the renderer sits elsewhere, ask it for its bounds
     gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
 };
-
-// Heading helpers shared by the pattern and its bullets.
-namespace heading {
-// The rotation for absolute heading h (degrees, 0 up, clockwise).
-gw::quat Absolute(float h);
-// `r` turned clockwise by a degrees (about its own right axis): r * Clockwise(a).
-gw::quat Turn(const gw::quat& r, float a);
-gw::quat Clockwise(float a);
-// The signed turn (degrees, clockwise positive) that points `forward` along `toTarget` in the
-// screen plane, measured the way the language defines it (unsigned angle, side from the up axis).
-float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& toTarget);
-
-// glm::slerp(from, to, a) with the part that depends only on the pair (the sign, the angle and
-// its sine) worked out once: a turn over many steps then costs two sines a step instead of an
-// arccosine and three. The same operations in the same order, so the very same rotations.
-class Slerp {
-public:
-    Slerp(const gw::quat& from, const gw::quat& to);
-    gw::quat operator()(float a) const;
-
-private:
-    gw::quat x_, z_;
-    float angle_ = 0, sinAngle_ = 1;
-    bool linear_ = false;
-};
-}  // namespace heading

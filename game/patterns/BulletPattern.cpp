@@ -5,6 +5,7 @@
 #include "engine/app/Log.h"
 #include "engine/data/Methods.h"
 #include "engine/scene/Scene.h"
+#include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 
@@ -227,17 +228,17 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
         case DirectionType::TargetPlayer: {
             gw::GameObject* p = pool.player.Get();
             if (!p) throw gw::EngineError("the bullet pool has no player to aim at");
-            float toward = heading::TurnToward(bt_.forward(), bt_.up(), p->transform().position() - t.position());
-            bt_.SetRotation(heading::Turn(tRot, toward + angle));
+            float toward = Heading::TurnToward(bt_.forward(), bt_.up(), p->transform().position() - t.position());
+            bt_.SetRotation(Heading::Turn(tRot, toward + angle));
             break;
         }
-        case DirectionType::Absolute: bt_.SetLocalRotation(heading::Absolute(angle)); break;
-        case DirectionType::Relative: bt_.SetLocalRotation(heading::Turn(t.localRotation(), angle)); break;
+        case DirectionType::Absolute: bt_.SetLocalRotation(Heading::Absolute(angle)); break;
+        case DirectionType::Relative: bt_.SetLocalRotation(Heading::Turn(t.localRotation(), angle)); break;
         case DirectionType::Sequence: {
             gw::quat prev = prw.previousRotation;
             // A stored tracker that was never seeded holds no rotation at all.
             if (glm::dot(prev, prev) < 1e-12f) prev = bt_.localRotation();
-            bt_.SetLocalRotation(heading::Turn(prev, angle));
+            bt_.SetLocalRotation(Heading::Turn(prev, angle));
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "game/common/BulletTarget.h"
 
 namespace gw {
 class Rigidbody2D;
@@ -25,7 +26,7 @@ class ExperimentalDifficulty;
 class GameData;
 class BulletClear;
 
-class DragPlayer : public gw::Component {
+class DragPlayer : public gw::Component, public BulletTarget {
 public:
     bool started = false;
     gw::Ref<gw::Rigidbody2D> rb;
@@ -58,6 +59,9 @@ public:
     float deltaX = 0;
     float deltaY = 0;
 
+    // The death types KillPlayer knows, and the death menu's message for each.
+    static constexpr const char* kBulletDeath = "Bullet";
+    static constexpr const char* kOffScreenDeath = "Off Screen";
     static constexpr const char* kShotMessage = "You got shot!";
     static constexpr const char* kOffScreenMessage = "You couldn't Keep up!";
 
@@ -74,6 +78,8 @@ public:
     void OnPointerHeld() override;
 
     void KillPlayer(std::string deathType);
+    // A bullet's hit: KillPlayer("Bullet").
+    void HitByBullet() override;
     void AfterDeathResume();
     void ResetPlayerPosition();
     void CollectGems();
