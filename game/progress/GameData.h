@@ -22,8 +22,8 @@ public:
     gw::Ref<gw::GameObject> intro;
     gw::Ref<ExperimentalDifficulty> diff;
     gw::Ref<gw::Text> menuDisplay;
-    // The objects carrying the AdsManager and BannerAds components. Those components are reached
-    // by type name ("playCounter", "Banner") so this part does not depend on the ads code.
+    // The objects carrying the AdsManager and BannerAds components, reached through AdsByName
+    // until those components are part of the game.
     gw::Ref<gw::GameObject> adsManager;
     gw::Ref<gw::GameObject> BannerAds;
     int32_t highestLevelReached = 0;

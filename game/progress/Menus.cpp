@@ -8,11 +8,11 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/common/Labels.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
 #include "game/player/DragPlayer.h"
-#include "game/progress/Labels.h"
 
 // ---- ProgressButtons ---------------------------------------------------------------------
 
