@@ -8,7 +8,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/app/Engine.h"
 #include "engine/data/Methods.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -61,14 +60,6 @@ gw::vec2 Bullet::DesiredVelocity(const gw::vec3& camUp) const {
 }
 
 namespace {
-// The main camera's planes, worked out once per physics step rather than once per bullet.
-struct ViewCache {
-    uint64_t step = ~0ull;
-    gw::Camera* camera = nullptr;
-    std::array<gw::Plane, 6> planes;
-};
-ViewCache g_view;
-
 // Rounding slack for the sprite box worked out in the bullet's space rather than through the
 // sprite's own transform: the test may say "seen" a hair early, never "gone" a hair early.
 constexpr float kViewSlack = 1e-4f;
@@ -79,18 +70,15 @@ Bullet::StepContext Bullet::StepContext::Current() {
     c.pool = BulletManager::instance.Get();
     if (c.pool)
         if (gw::GameObject* cam = c.pool->MainCam.Get()) c.camUp = cam->transform().up();
-    uint64_t step = gw::Engine::Get().clock().physicsStepCount();
-    if (g_view.step != step) {
-        g_view.step = step;
-        g_view.camera = gw::Camera::main();
-        if (g_view.camera) g_view.camera->CalculateFrustumPlanes(g_view.planes);
+    if (gw::Camera* camera = gw::Camera::main()) {
+        c.hasCamera = true;
+        camera->CalculateFrustumPlanes(c.planes);
     }
-    c.planes = g_view.camera ? &g_view.planes : nullptr;
     return c;
 }
 
 void Bullet::OnPhysicsStep() {
-    if (poolIndex >= 0) {
+    if (poolIndex_ >= 0) {
         Component::OnPhysicsStep();  // no more calls: the pool's pass steps it
         return;
     }
@@ -133,7 +121,7 @@ bool Bullet::InView(const StepContext& ctx) {
         renderer_ = r;
         spriteT_ = nullptr;
     }
-    if (!ctx.planes) return false;
+    if (!ctx.hasCamera) return false;
     // The renderer's own bounds are its quad through the sprite's world matrix, i.e. ours times
     // the sprite's local one. Ours is needed anyway (the body moved it); the sprite's local part
     // is kept, so a step costs one matrix chain instead of two.
@@ -155,13 +143,13 @@ bool Bullet::InView(const StepContext& ctx) {
         }
     }
     // A sprite moved to another parent since: its renderer works it out.
-    if (!spriteLocal_ || (&st != tform && st.parent() != tform)) return gw::Camera::TestPlanesAABB(*ctx.planes, r->bounds());
+    if (!spriteLocal_ || (&st != tform && st.parent() != tform)) return gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
     const gw::mat4 w = tform->localToWorld();
     const gw::vec2 h = r->drawSize() * 0.5f;
     const glm::mat3 w3(w);
     const gw::vec3 centre = gw::vec3(w * gw::vec4(spriteCentre_, 1.0f));
     const gw::vec3 ext = glm::abs(w3 * (spriteX_ * h.x)) + glm::abs(w3 * (spriteY_ * h.y)) + gw::vec3(kViewSlack);
-    return gw::Camera::TestPlanesAABB(*ctx.planes, gw::Bounds(centre, ext));
+    return gw::Camera::TestPlanesAABB(ctx.planes, gw::Bounds(centre, ext));
 }
 
 void Bullet::OnCollision(const gw::Collision& c) {
@@ -200,11 +188,8 @@ void Bullet::Deactivate() {
         wasVisible = false;
         if (pool) --pool->bulletCount;
     }
-    if (pool && poolIndex >= 0 && static_cast<size_t>(poolIndex) < pool->bullets.size()) {
-        BulletList& list = pool->bullets[static_cast<size_t>(poolIndex)];
-        list.firstFree = std::min(list.firstFree, static_cast<size_t>(poolSlot));
-    }
-    if (gameObject().activeSelf()) gameObject().SetActive(false);
+    if (pool) pool->Return(*this);
+    else if (gameObject().activeSelf()) gameObject().SetActive(false);  // no pool to go back to
 }
 
 void Bullet::FaultScript(const std::string& what) {

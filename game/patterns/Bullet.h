@@ -16,7 +16,6 @@
 
 class BulletPattern;
 class BulletManager;
-struct BulletList;
 namespace gw {
 class Rigidbody2D;
 class SpriteRenderer;
@@ -25,12 +24,13 @@ class Camera;
 
 class Bullet : public gw::Component {
 public:
-    // What every bullet's step reads, worked out once per physics step: the pool, the camera's up
-    // axis (for the drift) and its planes (for the view test).
+    // What every bullet's step reads, worked out once per physics step (the pool's pass over its
+    // bullets): the pool, the camera's up axis (for the drift) and its planes (for the view test).
     struct StepContext {
         BulletManager* pool = nullptr;
         gw::vec3 camUp{0, 1, 0};
-        const std::array<gw::Plane, 6>* planes = nullptr;  // null: no main camera, nothing is seen
+        bool hasCamera = false;  // false: no main camera, nothing is seen
+        std::array<gw::Plane, 6> planes{};
         static StepContext Current();
     };
 
@@ -74,17 +74,14 @@ public:
     static inline ViewTest viewTest = nullptr;
     static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
 
-    // Where it is kept in its pool (set by the pool when it is made).
-    int32_t poolIndex = -1;
-    int32_t poolSlot = -1;
-
     // Velocity the bullet is steering toward this step.
-    gw::vec2 DesiredVelocity() const { return DesiredVelocity(StepContext::Current().camUp); }
     gw::vec2 DesiredVelocity(const gw::vec3& camUp) const;
     // Whether its renderer's bounds meet the view (or what viewTest says).
     bool InView(const StepContext& ctx);
 
 private:
+    friend class BulletManager;  // keeps where the bullet sits in its pool
+
     gw::Sequence RunActions(bool inBlock);
     gw::Sequence ChangeDirection(int32_t i);
     gw::Sequence ChangeSpeed(int32_t i, bool isVertical);
@@ -93,6 +90,9 @@ private:
     Next Step(bool inBlock, double& seconds);
     void FaultScript(const std::string& what);
 
+    // Where it is kept in its pool: set by the pool when it makes the bullet; -1 outside a pool.
+    int32_t poolIndex_ = -1;
+    int32_t poolSlot_ = -1;
     bool inFlight_ = false;
     bool started_ = false;
     bool scriptFaulted_ = false;

@@ -4,7 +4,6 @@
 
 #include "engine/app/Log.h"
 #include "engine/data/Methods.h"
-#include "engine/scene/Scene.h"
 #include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
@@ -175,30 +174,7 @@ gw::Sequence BulletPattern::RunNestedFire(int32_t i, IndexWrapper& iw) {
     }
 }
 
-Bullet& BulletPattern::GetInstance(BulletList& list, gw::Transform& t, const gw::TemplateRef& tmpl,
-                                   int32_t poolIndex) {
-    auto& arr = list.bl;
-    for (size_t j = list.firstFree; j < arr.size(); ++j) {
-        Bullet* b = arr[j].Get();
-        if (!b || b->gameObject().activeSelf()) continue;
-        list.firstFree = j + 1;
-        b->gameObject().SetActive(true);
-        return *b;
-    }
-    if (!tmpl) throw gw::EngineError(fmt::format("bullet template {} is not set", poolIndex));
-    gw::GameObject& o = gw::Instantiate(tmpl, t.position(), t.rotation());
-    Bullet* b = o.GetComponent<Bullet>();
-    if (!b) {
-        o.scene()->Destroy(&o);
-        throw gw::EngineError(fmt::format("bullet template {} has no Bullet component", tmpl.path()));
-    }
-    b->poolIndex = poolIndex;
-    b->poolSlot = static_cast<int32_t>(arr.size());
-    arr.push_back(b);
-    list.firstFree = arr.size();
-    if (!o.activeSelf()) o.SetActive(true);
-    return *b;
-}
+Bullet& BulletPattern::GetInstance(int32_t k, gw::Transform& t) { return BulletManager::Get().Take(k, t); }
 
 void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevRotWrapper& prw) {
     Counter chain(g_shotChain);
@@ -207,10 +183,7 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
     BulletManager& pool = BulletManager::Get();
     // 1. The bullet tag and its pool; a bad index fires nothing.
     const BulletTag& bt = gw::At(bulletTags, a.bulletTagIndex - 1, "bullet tags (bulletTagIndex counts from 1)");
-    const int32_t k = bt.templateIndex;
-    BulletList& list = gw::At(pool.bullets, k, "bullet pools (templateIndex)");
-    const gw::TemplateRef& tmpl = gw::At(pool.bulletTemplates, k, "bullet templates (templateIndex)");
-    Bullet& b = GetInstance(list, t, tmpl, k);
+    Bullet& b = GetInstance(bt.templateIndex, t);
     gw::Transform& bt_ = b.transform();
 
     // 2. Seed the tracker with where the bullet points now, before it is placed.
