@@ -10,17 +10,15 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Bounds.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
 #include "game/patterns/PatternTypes.h"
 
 class BulletPattern;
 class BulletManager;
-namespace gw {
-class Rigidbody2D;
-class SpriteRenderer;
-class Camera;
-}  // namespace gw
 
 class Bullet : public gw::Component {
 public:

@@ -5,23 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/data/Asset.h"
 #include "engine/math/Math.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/common/BulletTarget.h"
 
-namespace gw {
-class Rigidbody2D;
-class SpriteRenderer;
-class AudioSource;
-class AudioClip;
-class Text;
-class Image;
-class Sprite;
-class Camera;
-}  // namespace gw
 class ExperimentalDifficulty;
 class GameData;
 class BulletClear;

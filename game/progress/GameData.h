@@ -6,11 +6,9 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "engine/ui/Text.h"
 #include "game/progress/Save.h"
 
-namespace gw {
-class Text;
-}
 class ExperimentalDifficulty;
 
 class GameData : public gw::Component {
