@@ -71,6 +71,15 @@ public:
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
     void OnStart() override;
+    // Two paths drag the body. The pointer path (OnPointerDown / OnPointerHeld) follows a press
+    // that began on the character's collider, keeping the offset taken at the press; the touch
+    // path (OnFrame) follows finger 0 wherever it went down, keeping deltaX / deltaY. A touch
+    // drives the pointer too, so a finger on the character runs both in one frame. Pointer hooks
+    // run before OnFrame, so the touch path's MovePosition is the later request and wins at the
+    // next physics step (the last request before a step wins). That is the one to keep: it is
+    // the relative drag of every touch, and ResetPlayerPosition re-bases its deltas when a hit
+    // puts the character back in the middle, while the pointer path's offset still points at
+    // the old spot. Otherwise both aim at the same point and the order does not show.
     void OnFrame() override;
     void OnPointerDown() override;
     void OnPointerHeld() override;
