@@ -12,6 +12,7 @@
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
+#include "tests/game/patterns/PatternFixture.h"
 #include "tests/game/player/PlayerFixture.h"
 
 namespace {
@@ -42,16 +43,8 @@ protected:
         o.transform().SetPosition({0, above, 0});
         o.transform().SetRotation(Heading::Absolute(180));
         BulletPattern& p = o.AddComponent<BulletPattern>();
-        FireAction fire;
-        fire.type = FireActionType::Fire;
-        fire.direction = DirectionType::Absolute;
-        fire.angle = {180, 0, 0};
-        fire.bulletTagIndex = 1;
-        FireAction wait;
-        wait.type = FireActionType::Wait;
-        wait.waitTime = {100000, 0, 0};
         p.fireTags.resize(1);
-        p.fireTags[0].actions = {fire, wait};
+        p.fireTags[0].actions = {patterns_test::FFire(DirectionType::Absolute, 180), patterns_test::FWait(100000)};
         BulletTag tag;
         tag.speed = {speed, 0, 0};
         p.bulletTags = {tag};
