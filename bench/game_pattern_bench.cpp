@@ -25,6 +25,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 #include "game/GameComponents.h"
+#include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
@@ -128,7 +129,7 @@ void BM_PatternFlight(benchmark::State& state) {
 
     auto& po = scene.CreateObject("Pattern");
     po.SetActive(false);
-    po.transform().SetRotation(heading::Absolute(180));
+    po.transform().SetRotation(Heading::Absolute(180));
     auto& pattern = po.AddComponent<BulletPattern>();
     FireAction rep;
     rep.type = FireActionType::StartRepeat;

@@ -2,19 +2,9 @@
 
 #include "engine/data/TypeRegistry.h"
 #include "game/course/ExperimentalPathing.h"
-#include "game/difficulty/ExperimentalDifficulty.h"
-#include "game/player/AnimController.h"
-#include "game/player/BulletClear.h"
-#include "game/player/DragPlayer.h"
-#include "game/player/InWaterDeath.h"
-#include "game/progress/AudioController.h"
-#include "game/progress/CurrentRunMetrics.h"
-#include "game/progress/GameData.h"
-#include "game/progress/IntroScene.h"
-#include "game/progress/Menus.h"
 #include "game/course/GemBoatController.h"
-#include "game/demo/TriggerChime.h"
 #include "game/course/IntermissionBanner.h"
+#include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/enemies/CyclePatterns.h"
 #include "game/enemies/EnemyController.h"
 #include "game/enemies/EnemySpawner.h"
@@ -30,8 +20,21 @@
 #include "game/patterns/BulletPattern.h"
 #include "game/patterns/BulletPatternInfo.h"
 #include "game/patterns/PatternLab.h"
-
-
+#include "game/player/AnimController.h"
+#include "game/player/BulletClear.h"
+#include "game/player/DragPlayer.h"
+#include "game/player/InWaterDeath.h"
+#include "game/player/RunStateSwitch.h"
+#include "game/progress/AudioController.h"
+#include "game/progress/CurrentRunMetrics.h"
+#include "game/progress/DeathMenuShow.h"
+#include "game/progress/DeathScreen.h"
+#include "game/progress/GameData.h"
+#include "game/progress/GemCounterUpdate.h"
+#include "game/progress/IntroScene.h"
+#include "game/progress/ProgressButtons.h"
+#include "game/progress/SetMaxLevel.h"
+#include "game/progress/ShowMenu.h"
 
 void RegisterGameComponents() {
     // One line per type: gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
@@ -44,7 +47,6 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
     gw::TypeRegistry::Register<InWaterDeath>("InWaterDeath");
     gw::TypeRegistry::Register<GemBoatController>("GemBoatController");
-    gw::TypeRegistry::Register<TriggerChime>("TriggerChime");
     gw::TypeRegistry::Register<IntermissionBanner>("IntermissionBanner");
     gw::TypeRegistry::Register<EnemySpawner>("EnemySpawner");
     gw::TypeRegistry::Register<EnemyController>("EnemyController");

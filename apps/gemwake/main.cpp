@@ -3,10 +3,11 @@
 
 #include <iostream>
 
+#include "apps/gemwake/autoplay/Autopilot.h"
+#include "apps/gemwake/demo/DemoComponents.h"
 #include "engine/app/Application.h"
 #include "engine/app/EngineComponents.h"
 #include "game/GameComponents.h"
-#include "game/autoplay/Autopilot.h"
 #include "game/patterns/PatternCheck.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
 
     gw::RegisterEngineComponents();
     RegisterGameComponents();
+    demo::RegisterDemoComponents();
     if (checkOption->count() > 0) return RunPatternCheck(checkPatterns, std::cout);
     if (autoplay) {
         ao.dt = o.dt, ao.seed = o.seed, ao.dataDir = o.dataDir, ao.screenshot = o.screenshot;

@@ -9,16 +9,13 @@
 
 #include "engine/data/Template.h"
 #include "engine/math/Math.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "engine/ui/Text.h"
 
-namespace gw {
-class Camera;
-class Text;
-class TilemapRenderer;
-class RendererComponent;
-}  // namespace gw
 class AnimController;
 class CurrentRunMetrics;
 class EnemySpawner;

@@ -10,7 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
-#include "game/progress/Menus.h"
+#include "game/progress/DeathMenuShow.h"
 
 void GemBoatController::Describe(gw::Fields& f) {
     f("waitingDestination", waitingDestination);

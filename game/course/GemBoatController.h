@@ -3,10 +3,7 @@
 // and sails off when the intermission ends.
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
-
-namespace gw {
-class Text;
-}
+#include "engine/ui/Text.h"
 
 class GemBoatController : public gw::Component {
 public:

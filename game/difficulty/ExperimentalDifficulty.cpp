@@ -11,13 +11,13 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
 #include "engine/scene/Scene.h"
+#include "game/common/Labels.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/enemies/EnemySpawner.h"
 #include "game/enemies/GhostController.h"
 #include "game/gems/GemSpawner.h"
 #include "game/player/AnimController.h"
 #include "game/progress/GameData.h"
-#include "game/progress/Labels.h"
 
 namespace {
 // A run start reaches into several other parts (ghost, spawners). A fault in one of them is logged

@@ -2,14 +2,12 @@
 // Starts and stops a run and advances its level every levelTimer seconds of game time. Owns the
 // level number and the per-level values (bullet speed, volley interval, bullet count, course speed).
 // Lives on the object tagged "DifficultyController".
+#include "engine/audio/AudioSource.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "engine/ui/Text.h"
 
-namespace gw {
-class Text;
-class AudioSource;
-}
 class ExperimentalPathing;
 class GameData;
 class GemSpawner;

@@ -1,11 +1,11 @@
 #include "game/enemies/EnemyController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/app/Engine.h"
 #include "engine/data/Methods.h"
 #include "engine/scene/Scene.h"
+#include "game/common/Heading.h"
 #include "game/enemies/EnemySpawner.h"
 
 void EnemyController::Describe(gw::Fields& f) {
@@ -22,14 +22,9 @@ void EnemyController::OnCreate() {
     es = gameObject().GetComponentInParent<EnemySpawner>();
 }
 
-gw::quat EnemyController::FacingRotation(gw::vec3 from, gw::vec3 to) {
-    float angle = std::atan2(to.y - from.y, to.x - from.x) * 57.29578f + 90.0f;
-    return gw::RotationZ(angle);
-}
-
 void EnemyController::OnFrame() {
     gw::Transform& t = transform();
-    gw::quat target = FacingRotation(t.position(), player->transform().position());
+    gw::quat target = Heading::DownToward(t.position(), player->transform().position());
     float fraction = std::clamp(gw::Time::deltaTime() * speed, 0.0f, 1.0f);
     t.SetRotation(glm::slerp(t.rotation(), target, fraction));
 }

@@ -14,9 +14,6 @@ public:
 
     void TakeDamage(int32_t damage);
 
-    // The rotation about the screen normal that points the local down axis from `from` at `to`.
-    static gw::quat FacingRotation(gw::vec3 from, gw::vec3 to);
-
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
     void OnCreate() override;

@@ -1,10 +1,7 @@
 #pragma once
 // The ghost boss: glides into view near the end of an intermission, attacks, and glides out again.
+#include "engine/anim/Animator.h"
 #include "engine/scene/Component.h"
-
-namespace gw {
-class Animator;
-}
 
 class GhostController : public gw::Component {
 public:

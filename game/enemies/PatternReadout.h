@@ -1,10 +1,8 @@
 #pragma once
 // The pattern lab's caption: which list and which pattern the keyboard test mode is showing.
 #include "engine/scene/Component.h"
+#include "engine/ui/Text.h"
 
-namespace gw {
-class Text;
-}
 class CyclePatterns;
 
 class PatternReadout : public gw::Component {

@@ -1,13 +1,11 @@
 #pragma once
 // A gem on the course. Touched by the character it joins the end of the trail; left alone it
 // goes once it is older than `lifetime` and out of view.
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
 
-namespace gw {
-class SpriteRenderer;
-class AudioSource;
-class Camera;
-}  // namespace gw
 class CurrentRunMetrics;
 
 class Gem : public gw::Component {

@@ -8,55 +8,16 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/app/Engine.h"
 #include "engine/data/Methods.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/time/Clock.h"
+#include "game/common/BulletTarget.h"
+#include "game/common/Heading.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
-
-namespace heading {
-
-gw::quat Absolute(float h) { return gw::EulerToQuat(gw::vec3(270.0f - h, 270.0f, 0.0f)); }
-
-gw::quat Clockwise(float a) { return glm::angleAxis(-a * gw::kDeg2Rad, gw::vec3(1, 0, 0)); }
-
-gw::quat Turn(const gw::quat& r, float a) { return r * Clockwise(a); }
-
-float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& toTarget) {
-    // In the screen plane: a target off the plane must not tilt the aim.
-    gw::vec2 f(forward.x, forward.y), v(toTarget.x, toTarget.y);
-    float lf = glm::length(f), lv = glm::length(v);
-    if (lf < 1e-6f || lv < 1e-6f) return 0.0f;
-    float c = std::clamp(glm::dot(f, v) / (lf * lv), -1.0f, 1.0f);
-    float unsignedAngle = std::acos(c) * gw::kRad2Deg;
-    // The up axis lies 90 degrees clockwise of forward: a target on that side is a clockwise turn.
-    return (up.x * v.x + up.y * v.y) > 0.0f ? unsignedAngle : -unsignedAngle;
-}
-
-Slerp::Slerp(const gw::quat& from, const gw::quat& to) : x_(from), z_(to) {
-    float c = glm::dot(from, to);
-    if (c < 0.0f) {
-        z_ = -to;
-        c = -c;
-    }
-    linear_ = c > 1.0f - glm::epsilon<float>();
-    if (!linear_) {
-        angle_ = std::acos(c);
-        sinAngle_ = std::sin(angle_);
-    }
-}
-
-gw::quat Slerp::operator()(float a) const {
-    if (linear_)
-        return gw::quat(glm::mix(x_.w, z_.w, a), glm::mix(x_.x, z_.x, a), glm::mix(x_.y, z_.y, a), glm::mix(x_.z, z_.z, a));
-    return (std::sin((1.0f - a) * angle_) * x_ + std::sin(a * angle_) * z_) / sinAngle_;
-}
-
-}  // namespace heading
 
 namespace {
 constexpr float kStep = static_cast<float>(gw::Clock::kPhysicsStep);
@@ -99,14 +60,6 @@ gw::vec2 Bullet::DesiredVelocity(const gw::vec3& camUp) const {
 }
 
 namespace {
-// The main camera's planes, worked out once per physics step rather than once per bullet.
-struct ViewCache {
-    uint64_t step = ~0ull;
-    gw::Camera* camera = nullptr;
-    std::array<gw::Plane, 6> planes;
-};
-ViewCache g_view;
-
 // Rounding slack for the sprite box worked out in the bullet's space rather than through the
 // sprite's own transform: the test may say "seen" a hair early, never "gone" a hair early.
 constexpr float kViewSlack = 1e-4f;
@@ -117,18 +70,15 @@ Bullet::StepContext Bullet::StepContext::Current() {
     c.pool = BulletManager::instance.Get();
     if (c.pool)
         if (gw::GameObject* cam = c.pool->MainCam.Get()) c.camUp = cam->transform().up();
-    uint64_t step = gw::Engine::Get().clock().physicsStepCount();
-    if (g_view.step != step) {
-        g_view.step = step;
-        g_view.camera = gw::Camera::main();
-        if (g_view.camera) g_view.camera->CalculateFrustumPlanes(g_view.planes);
+    if (gw::Camera* camera = gw::Camera::main()) {
+        c.hasCamera = true;
+        camera->CalculateFrustumPlanes(c.planes);
     }
-    c.planes = g_view.camera ? &g_view.planes : nullptr;
     return c;
 }
 
 void Bullet::OnPhysicsStep() {
-    if (poolIndex >= 0) {
+    if (poolIndex_ >= 0) {
         Component::OnPhysicsStep();  // no more calls: the pool's pass steps it
         return;
     }
@@ -171,7 +121,7 @@ bool Bullet::InView(const StepContext& ctx) {
         renderer_ = r;
         spriteT_ = nullptr;
     }
-    if (!ctx.planes) return false;
+    if (!ctx.hasCamera) return false;
     // The renderer's own bounds are its quad through the sprite's world matrix, i.e. ours times
     // the sprite's local one. Ours is needed anyway (the body moved it); the sprite's local part
     // is kept, so a step costs one matrix chain instead of two.
@@ -193,13 +143,13 @@ bool Bullet::InView(const StepContext& ctx) {
         }
     }
     // A sprite moved to another parent since: its renderer works it out.
-    if (!spriteLocal_ || (&st != tform && st.parent() != tform)) return gw::Camera::TestPlanesAABB(*ctx.planes, r->bounds());
+    if (!spriteLocal_ || (&st != tform && st.parent() != tform)) return gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
     const gw::mat4 w = tform->localToWorld();
     const gw::vec2 h = r->drawSize() * 0.5f;
     const glm::mat3 w3(w);
     const gw::vec3 centre = gw::vec3(w * gw::vec4(spriteCentre_, 1.0f));
     const gw::vec3 ext = glm::abs(w3 * (spriteX_ * h.x)) + glm::abs(w3 * (spriteY_ * h.y)) + gw::vec3(kViewSlack);
-    return gw::Camera::TestPlanesAABB(*ctx.planes, gw::Bounds(centre, ext));
+    return gw::Camera::TestPlanesAABB(ctx.planes, gw::Bounds(centre, ext));
 }
 
 void Bullet::OnCollision(const gw::Collision& c) {
@@ -209,7 +159,7 @@ void Bullet::OnCollision(const gw::Collision& c) {
 void Bullet::HitPlayer(gw::GameObject& other) {
     if (!other.CompareTag("Player")) return;
     try {
-        if (gw::Component* p = other.GetComponent("DragPlayer")) gw::InvokeMethod(*p, "KillPlayer", {"Bullet"});
+        if (BulletTarget* target = other.GetComponent<BulletTarget>()) target->HitByBullet();
     } catch (...) {
         Deactivate();
         throw;
@@ -238,11 +188,8 @@ void Bullet::Deactivate() {
         wasVisible = false;
         if (pool) --pool->bulletCount;
     }
-    if (pool && poolIndex >= 0 && static_cast<size_t>(poolIndex) < pool->bullets.size()) {
-        BulletList& list = pool->bullets[static_cast<size_t>(poolIndex)];
-        list.firstFree = std::min(list.firstFree, static_cast<size_t>(poolSlot));
-    }
-    if (gameObject().activeSelf()) gameObject().SetActive(false);
+    if (pool) pool->Return(*this);
+    else if (gameObject().activeSelf()) gameObject().SetActive(false);  // no pool to go back to
 }
 
 void Bullet::FaultScript(const std::string& what) {
@@ -349,14 +296,14 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         case DirectionType::TargetPlayer: {
             gw::GameObject* p = pool.player.Get();
             if (!p) throw gw::EngineError("the bullet pool has no player to aim at");
-            float toward = heading::TurnToward(tform->forward(), tform->up(), p->transform().position() - tform->position());
-            to = heading::Turn(from, toward + angle);
+            float toward = Heading::TurnToward(tform->forward(), tform->up(), p->transform().position() - tform->position());
+            to = Heading::Turn(from, toward + angle);
             break;
         }
-        case DirectionType::Absolute: to = heading::Absolute(angle); break;
-        case DirectionType::Relative: to = heading::Turn(from, angle); break;
+        case DirectionType::Absolute: to = Heading::Absolute(angle); break;
+        case DirectionType::Relative: to = Heading::Turn(from, angle); break;
         case DirectionType::Sequence: {
-            const gw::quat step = heading::Clockwise(angle);
+            const gw::quat step = Heading::Clockwise(angle);
             while (t < d) {
                 tform->SetLocalRotation(tform->localRotation() * step);
                 t += kStep;
@@ -369,7 +316,7 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         tform->SetLocalRotation(to);
         co_return;
     }
-    const heading::Slerp turn(from, to);
+    const Heading::Slerp turn(from, to);
     while (t < d) {
         tform->SetLocalRotation(turn(std::clamp(t / d, 0.0f, 1.0f)));
         t += kStep;

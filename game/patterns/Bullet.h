@@ -5,33 +5,30 @@
 // bullet that leaves the view after being seen, or outlives the pool's lifespan unseen, returns
 // to the pool and counts as avoided. Touching the player kills (or hurts) the player and returns.
 //
-// Heading h is the rotation with Euler angles (270 - h, 270, 0): forward (sin h, cos h, 0), right
-// axis into the screen; a turn by a degrees clockwise is a rotation by -a about the local right
-// axis. The sprite sits on a child turned back to face the camera.
+// Its heading is a 3D rotation (see game/common/Heading.h); the sprite sits on a child turned
+// back to face the camera.
 #include <array>
 #include <cstdint>
 
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Bounds.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
 #include "game/patterns/PatternTypes.h"
 
 class BulletPattern;
 class BulletManager;
-struct BulletList;
-namespace gw {
-class Rigidbody2D;
-class SpriteRenderer;
-class Camera;
-}  // namespace gw
 
 class Bullet : public gw::Component {
 public:
-    // What every bullet's step reads, worked out once per physics step: the pool, the camera's up
-    // axis (for the drift) and its planes (for the view test).
+    // What every bullet's step reads, worked out once per physics step (the pool's pass over its
+    // bullets): the pool, the camera's up axis (for the drift) and its planes (for the view test).
     struct StepContext {
         BulletManager* pool = nullptr;
         gw::vec3 camUp{0, 1, 0};
-        const std::array<gw::Plane, 6>* planes = nullptr;  // null: no main camera, nothing is seen
+        bool hasCamera = false;  // false: no main camera, nothing is seen
+        std::array<gw::Plane, 6> planes{};
         static StepContext Current();
     };
 
@@ -65,7 +62,8 @@ public:
 
     void Activate();
     void Deactivate();
-    // Contact with another object: the player is hit ("Bullet") and the bullet always goes.
+    // Contact with another object: one tagged "Player" is hit (its BulletTarget) and the bullet
+    // always goes.
     void HitPlayer(gw::GameObject& other);
     bool InFlight() const { return inFlight_; }
 
@@ -74,17 +72,14 @@ public:
     static inline ViewTest viewTest = nullptr;
     static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
 
-    // Where it is kept in its pool (set by the pool when it is made).
-    int32_t poolIndex = -1;
-    int32_t poolSlot = -1;
-
     // Velocity the bullet is steering toward this step.
-    gw::vec2 DesiredVelocity() const { return DesiredVelocity(StepContext::Current().camUp); }
     gw::vec2 DesiredVelocity(const gw::vec3& camUp) const;
     // Whether its renderer's bounds meet the view (or what viewTest says).
     bool InView(const StepContext& ctx);
 
 private:
+    friend class BulletManager;  // keeps where the bullet sits in its pool
+
     gw::Sequence RunActions(bool inBlock);
     gw::Sequence ChangeDirection(int32_t i);
     gw::Sequence ChangeSpeed(int32_t i, bool isVertical);
@@ -93,6 +88,9 @@ private:
     Next Step(bool inBlock, double& seconds);
     void FaultScript(const std::string& what);
 
+    // Where it is kept in its pool: set by the pool when it makes the bullet; -1 outside a pool.
+    int32_t poolIndex_ = -1;
+    int32_t poolSlot_ = -1;
     bool inFlight_ = false;
     bool started_ = false;
     bool scriptFaulted_ = false;
@@ -104,29 +102,3 @@ private:
     bool spriteLocal_ = false;  // false: the renderer sits elsewhere, ask it for its bounds
     gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
 };
-
-// Heading helpers shared by the pattern and its bullets.
-namespace heading {
-// The rotation for absolute heading h (degrees, 0 up, clockwise).
-gw::quat Absolute(float h);
-// `r` turned clockwise by a degrees (about its own right axis): r * Clockwise(a).
-gw::quat Turn(const gw::quat& r, float a);
-gw::quat Clockwise(float a);
-// The signed turn (degrees, clockwise positive) that points `forward` along `toTarget` in the
-// screen plane, measured the way the language defines it (unsigned angle, side from the up axis).
-float TurnToward(const gw::vec3& forward, const gw::vec3& up, const gw::vec3& toTarget);
-
-// glm::slerp(from, to, a) with the part that depends only on the pair (the sign, the angle and
-// its sine) worked out once: a turn over many steps then costs two sines a step instead of an
-// arccosine and three. The same operations in the same order, so the very same rotations.
-class Slerp {
-public:
-    Slerp(const gw::quat& from, const gw::quat& to);
-    gw::quat operator()(float a) const;
-
-private:
-    gw::quat x_, z_;
-    float angle_ = 0, sinAngle_ = 1;
-    bool linear_ = false;
-};
-}  // namespace heading

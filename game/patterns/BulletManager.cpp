@@ -1,9 +1,13 @@
 #include "game/patterns/BulletManager.h"
 
+#include <algorithm>
 #include <exception>
+
+#include <fmt/format.h>
 
 #include "engine/app/Log.h"
 #include "engine/data/Methods.h"
+#include "engine/scene/Scene.h"
 #include "game/patterns/Bullet.h"
 #include "game/progress/CurrentRunMetrics.h"
 
@@ -51,6 +55,40 @@ BulletManager& BulletManager::Get() {
     BulletManager* p = instance.Get();
     if (!p) throw gw::EngineError("no BulletManager in the scene");
     return *p;
+}
+
+Bullet& BulletManager::Take(int32_t k, const gw::Transform& at) {
+    BulletList& list = gw::At(bullets, k, "bullet pools (templateIndex)");
+    const gw::TemplateRef& tmpl = gw::At(bulletTemplates, k, "bullet templates (templateIndex)");
+    auto& arr = list.bl;
+    for (size_t j = list.firstFree; j < arr.size(); ++j) {
+        Bullet* b = arr[j].Get();
+        if (!b || b->gameObject().activeSelf()) continue;
+        list.firstFree = j + 1;
+        b->gameObject().SetActive(true);
+        return *b;
+    }
+    if (!tmpl) throw gw::EngineError(fmt::format("bullet template {} is not set", k));
+    gw::GameObject& o = gw::Instantiate(tmpl, at.position(), at.rotation());
+    Bullet* b = o.GetComponent<Bullet>();
+    if (!b) {
+        o.scene()->Destroy(&o);
+        throw gw::EngineError(fmt::format("bullet template {} has no Bullet component", tmpl.path()));
+    }
+    b->poolIndex_ = k;
+    b->poolSlot_ = static_cast<int32_t>(arr.size());
+    arr.push_back(b);
+    list.firstFree = arr.size();
+    if (!o.activeSelf()) o.SetActive(true);
+    return *b;
+}
+
+void BulletManager::Return(Bullet& b) {
+    if (b.poolIndex_ >= 0 && static_cast<size_t>(b.poolIndex_) < bullets.size()) {
+        BulletList& list = bullets[static_cast<size_t>(b.poolIndex_)];
+        list.firstFree = std::min(list.firstFree, static_cast<size_t>(b.poolSlot_));
+    }
+    if (b.gameObject().activeSelf()) b.gameObject().SetActive(false);
 }
 
 void BulletManager::CountAvoided() {

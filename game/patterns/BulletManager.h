@@ -2,7 +2,8 @@
 // The bullet pools and the settings every pattern and bullet reads (rank, frame length, lifespan,
 // the player, the camera, the run metrics). One per game scene; it publishes itself through
 // `instance` when it is created. Bullets are never destroyed by the pool: a free bullet is one
-// whose own object is inactive, and the first free one in creation order is reused.
+// whose own object is inactive, and the first free one in creation order is reused. Take and
+// Return are the only ways in and out of a pool; nothing else keeps its free list.
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,9 @@ class CurrentRunMetrics;
 
 struct BulletList {
     std::vector<gw::Ref<Bullet>> bl;
+
+private:
+    friend class BulletManager;
     // Lowest index that may hold a free bullet; every entry below it is in flight. Keeps the
     // first-free search from walking the busy front of a large pool on every shot.
     size_t firstFree = 0;
@@ -41,6 +45,13 @@ public:
 
     // The pool in use; an EngineError when the scene has none.
     static BulletManager& Get();
+    // Takes a bullet from pool k and activates its object: the first free one in creation order,
+    // left as it was last used (the caller places it), else a new one instantiated at `at`'s
+    // world position and rotation. A bad k, an unset template or one without a Bullet is an
+    // EngineError and takes nothing.
+    Bullet& Take(int32_t k, const gw::Transform& at);
+    // Gives a bullet back: its object goes inactive and its place in the pool is free again.
+    void Return(Bullet& b);
     // Adds one to the run's avoided bullets, if the scene has run metrics.
     void CountAvoided();
     // Returns every bullet in flight to its pool.

@@ -4,7 +4,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/data/Methods.h"
-#include "engine/scene/Scene.h"
+#include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 
@@ -174,30 +174,7 @@ gw::Sequence BulletPattern::RunNestedFire(int32_t i, IndexWrapper& iw) {
     }
 }
 
-Bullet& BulletPattern::GetInstance(BulletList& list, gw::Transform& t, const gw::TemplateRef& tmpl,
-                                   int32_t poolIndex) {
-    auto& arr = list.bl;
-    for (size_t j = list.firstFree; j < arr.size(); ++j) {
-        Bullet* b = arr[j].Get();
-        if (!b || b->gameObject().activeSelf()) continue;
-        list.firstFree = j + 1;
-        b->gameObject().SetActive(true);
-        return *b;
-    }
-    if (!tmpl) throw gw::EngineError(fmt::format("bullet template {} is not set", poolIndex));
-    gw::GameObject& o = gw::Instantiate(tmpl, t.position(), t.rotation());
-    Bullet* b = o.GetComponent<Bullet>();
-    if (!b) {
-        o.scene()->Destroy(&o);
-        throw gw::EngineError(fmt::format("bullet template {} has no Bullet component", tmpl.path()));
-    }
-    b->poolIndex = poolIndex;
-    b->poolSlot = static_cast<int32_t>(arr.size());
-    arr.push_back(b);
-    list.firstFree = arr.size();
-    if (!o.activeSelf()) o.SetActive(true);
-    return *b;
-}
+Bullet& BulletPattern::GetInstance(int32_t k, gw::Transform& t) { return BulletManager::Get().Take(k, t); }
 
 void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevRotWrapper& prw) {
     Counter chain(g_shotChain);
@@ -206,10 +183,7 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
     BulletManager& pool = BulletManager::Get();
     // 1. The bullet tag and its pool; a bad index fires nothing.
     const BulletTag& bt = gw::At(bulletTags, a.bulletTagIndex - 1, "bullet tags (bulletTagIndex counts from 1)");
-    const int32_t k = bt.templateIndex;
-    BulletList& list = gw::At(pool.bullets, k, "bullet pools (templateIndex)");
-    const gw::TemplateRef& tmpl = gw::At(pool.bulletTemplates, k, "bullet templates (templateIndex)");
-    Bullet& b = GetInstance(list, t, tmpl, k);
+    Bullet& b = GetInstance(bt.templateIndex, t);
     gw::Transform& bt_ = b.transform();
 
     // 2. Seed the tracker with where the bullet points now, before it is placed.
@@ -227,17 +201,17 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
         case DirectionType::TargetPlayer: {
             gw::GameObject* p = pool.player.Get();
             if (!p) throw gw::EngineError("the bullet pool has no player to aim at");
-            float toward = heading::TurnToward(bt_.forward(), bt_.up(), p->transform().position() - t.position());
-            bt_.SetRotation(heading::Turn(tRot, toward + angle));
+            float toward = Heading::TurnToward(bt_.forward(), bt_.up(), p->transform().position() - t.position());
+            bt_.SetRotation(Heading::Turn(tRot, toward + angle));
             break;
         }
-        case DirectionType::Absolute: bt_.SetLocalRotation(heading::Absolute(angle)); break;
-        case DirectionType::Relative: bt_.SetLocalRotation(heading::Turn(t.localRotation(), angle)); break;
+        case DirectionType::Absolute: bt_.SetLocalRotation(Heading::Absolute(angle)); break;
+        case DirectionType::Relative: bt_.SetLocalRotation(Heading::Turn(t.localRotation(), angle)); break;
         case DirectionType::Sequence: {
             gw::quat prev = prw.previousRotation;
             // A stored tracker that was never seeded holds no rotation at all.
             if (glm::dot(prev, prev) < 1e-12f) prev = bt_.localRotation();
-            bt_.SetLocalRotation(heading::Turn(prev, angle));
+            bt_.SetLocalRotation(Heading::Turn(prev, angle));
             break;
         }
     }

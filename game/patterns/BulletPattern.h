@@ -17,7 +17,6 @@
 
 class Bullet;
 class BulletManager;
-struct BulletList;
 
 class BulletPattern : public gw::Component {
 public:
@@ -63,7 +62,8 @@ private:
     Next Step(int32_t i, const IndexWrapper& iw, bool inBlock, double& seconds, int32_t& callee);
     // Ends the calling routine: the first time as a logged fault, then silently.
     void Fault(int32_t i, const IndexWrapper& iw, const std::string& what);
-    Bullet& GetInstance(BulletList& list, gw::Transform& t, const gw::TemplateRef& tmpl, int32_t poolIndex);
+    // A bullet of pool k for a shot from `t`: the pool's Take.
+    Bullet& GetInstance(int32_t k, gw::Transform& t);
 
     std::set<std::string> reported_;
     int liveRuns_ = 0;  // fire-tag runs in progress: bounds runaway CallFireTag recursion

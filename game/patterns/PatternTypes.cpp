@@ -78,37 +78,33 @@ void ActionFoldouts::Describe(gw::Fields& f) {
     f("sub", sub);
 }
 
-namespace gw {
-
-void Codec<std::vector<bool>>::Read(const Json& j, std::vector<bool>& v, LoadContext& ctx) {
-    if (!j.is_array()) ctx.Fail(std::string("expected an array, got ") + detail::JsonTypeName(j));
+void gw::Codec<std::vector<bool>>::Read(const gw::Json& j, std::vector<bool>& v, gw::LoadContext& ctx) {
+    if (!j.is_array()) ctx.Fail(std::string("expected an array, got ") + gw::detail::JsonTypeName(j));
     std::vector<bool> out(j.size());
     std::string base = ctx.field;
     for (size_t i = 0; i < j.size(); ++i) {
         ctx.field = base + "[" + std::to_string(i) + "]";
         bool b = false;
-        Codec<bool>::Read(j[i], b, ctx);
+        gw::Codec<bool>::Read(j[i], b, ctx);
         out[i] = b;
     }
     ctx.field = base;
     v = std::move(out);
 }
 
-Json Codec<std::vector<bool>>::Write(const std::vector<bool>& v, SaveContext&) {
-    Json a = Json::array();
+gw::Json gw::Codec<std::vector<bool>>::Write(const std::vector<bool>& v, gw::SaveContext&) {
+    gw::Json a = gw::Json::array();
     for (bool b : v) a.push_back(b);
     return a;
 }
 
-void Codec<BulletScript>::Read(const Json& j, BulletScript& v, LoadContext& ctx) {
+void gw::Codec<BulletScript>::Read(const gw::Json& j, BulletScript& v, gw::LoadContext& ctx) {
     std::vector<BulletAction> actions;
-    Codec<std::vector<BulletAction>>::Read(j, actions, ctx);
+    gw::Codec<std::vector<BulletAction>>::Read(j, actions, ctx);
     v = std::make_shared<const std::vector<BulletAction>>(std::move(actions));
 }
 
-Json Codec<BulletScript>::Write(const BulletScript& v, SaveContext& ctx) {
-    if (!v) return Json::array();
-    return Codec<std::vector<BulletAction>>::Write(*v, ctx);
+gw::Json gw::Codec<BulletScript>::Write(const BulletScript& v, gw::SaveContext& ctx) {
+    if (!v) return gw::Json::array();
+    return gw::Codec<std::vector<BulletAction>>::Write(*v, ctx);
 }
-
-}  // namespace gw

@@ -1,11 +1,8 @@
 #pragma once
 // Sets the triggers of the character skin's animation: run start, the four run directions, death.
+#include "engine/anim/Animator.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-
-namespace gw {
-class Animator;
-}
 
 class AnimController : public gw::Component {
 public:

@@ -16,6 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiPointer.h"
+#include "game/common/Heading.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
@@ -154,7 +155,7 @@ void DragPlayer::OnFrame() {
     GameObject& self = gameObject();
     SpriteRenderer* skin = self.childCount() > 0 ? self.child(0).GetComponent<SpriteRenderer>() : nullptr;
     if (!skin) throw EngineError("the character's child 0 has no SpriteRenderer");
-    if (!VisibleFromCamera(*skin, MainCamera())) KillPlayer("Off Screen");
+    if (!VisibleFromCamera(*skin, MainCamera())) KillPlayer(kOffScreenDeath);
 }
 
 void DragPlayer::OnPointerDown() {
@@ -182,11 +183,8 @@ void DragPlayer::TrailFollow() {
         vec3 away = gp - lp;
         float len = glm::length(away);
         vec3 u = len > 0.0f ? away / len : vec3(0.0f);
-        if (len > 0.0f) {
-            // Forward stays +Z; up points at the leader.
-            vec3 toLeader = -u;
-            g.SetRotation(RotationZ(std::atan2(-toLeader.x, toLeader.y) * kRad2Deg));
-        }
+        // Forward stays +Z; up points at the leader.
+        if (len > 0.0f) g.SetRotation(Heading::UpAlong(vec2(-u)));
         g.SetPosition(lp + gemDistance * u);
         leader = &g;
     }
@@ -210,8 +208,10 @@ void DragPlayer::KillPlayer(std::string deathType) {
     StartSequence(PostDamageInvincibility());
     while (DropFrontGem()) {
     }
-    if (deathType == "Off Screen") ResetPlayerPosition();
+    if (deathType == kOffScreenDeath) ResetPlayerPosition();
 }
+
+void DragPlayer::HitByBullet() { KillPlayer(kBulletDeath); }
 
 void DragPlayer::Die(const std::string& deathType) {
     dead = true;
@@ -241,9 +241,9 @@ Sequence DragPlayer::ShowDeathMenu(std::string s) {
     co_await RealSeconds(1);
     if (deathScreen) deathScreen->SetActive(true);
     if (!deathText) co_return;
-    if (s == "Off Screen")
+    if (s == kOffScreenDeath)
         deathText->text = kOffScreenMessage;
-    else if (s == "Bullet")
+    else if (s == kBulletDeath)
         deathText->text = kShotMessage;
 }
 

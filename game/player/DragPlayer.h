@@ -5,27 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/data/Asset.h"
 #include "engine/math/Math.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/common/BulletTarget.h"
 
-namespace gw {
-class Rigidbody2D;
-class SpriteRenderer;
-class AudioSource;
-class AudioClip;
-class Text;
-class Image;
-class Sprite;
-class Camera;
-}  // namespace gw
 class ExperimentalDifficulty;
 class GameData;
 class BulletClear;
 
-class DragPlayer : public gw::Component {
+class DragPlayer : public gw::Component, public BulletTarget {
 public:
     bool started = false;
     gw::Ref<gw::Rigidbody2D> rb;
@@ -58,6 +57,9 @@ public:
     float deltaX = 0;
     float deltaY = 0;
 
+    // The death types KillPlayer knows, and the death menu's message for each.
+    static constexpr const char* kBulletDeath = "Bullet";
+    static constexpr const char* kOffScreenDeath = "Off Screen";
     static constexpr const char* kShotMessage = "You got shot!";
     static constexpr const char* kOffScreenMessage = "You couldn't Keep up!";
 
@@ -69,11 +71,22 @@ public:
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
     void OnStart() override;
+    // Two paths drag the body. The pointer path (OnPointerDown / OnPointerHeld) follows a press
+    // that began on the character's collider, keeping the offset taken at the press; the touch
+    // path (OnFrame) follows finger 0 wherever it went down, keeping deltaX / deltaY. A touch
+    // drives the pointer too, so a finger on the character runs both in one frame. Pointer hooks
+    // run before OnFrame, so the touch path's MovePosition is the later request and wins at the
+    // next physics step (the last request before a step wins). That is the one to keep: it is
+    // the relative drag of every touch, and ResetPlayerPosition re-bases its deltas when a hit
+    // puts the character back in the middle, while the pointer path's offset still points at
+    // the old spot. Otherwise both aim at the same point and the order does not show.
     void OnFrame() override;
     void OnPointerDown() override;
     void OnPointerHeld() override;
 
     void KillPlayer(std::string deathType);
+    // A bullet's hit: KillPlayer("Bullet").
+    void HitByBullet() override;
     void AfterDeathResume();
     void ResetPlayerPosition();
     void CollectGems();

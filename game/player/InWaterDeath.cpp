@@ -6,5 +6,5 @@
 void InWaterDeath::OnTrigger(gw::Collider& other) {
     gw::GameObject& o = other.gameObject();
     if (!o.CompareTag("Player")) return;
-    if (auto* player = o.GetComponent<DragPlayer>()) player->KillPlayer("Off Screen");
+    if (auto* player = o.GetComponent<DragPlayer>()) player->KillPlayer(DragPlayer::kOffScreenDeath);
 }

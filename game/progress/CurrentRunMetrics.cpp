@@ -10,8 +10,8 @@
 #include "engine/data/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "game/progress/AdsByName.h"
 #include "game/progress/GameData.h"
-#include "game/progress/Labels.h"
 
 void CurrentRunMetrics::Describe(gw::Fields& f) {
     f("gameData", gameData);
@@ -51,10 +51,10 @@ void CurrentRunMetrics::AfterDeathResume() {
     gw::Scene& scene = gw::Engine::Get().scene();
     gw::GameObject* ads = scene.FindWithTag("AdManager");
     if (!ads) throw gw::EngineError("no object tagged \"AdManager\" to show the rewarded ad");
-    gw::Component& manager = ComponentByName(*ads, "AdsManager");
+    gw::Component& manager = AdsByName::AdsManager(*ads);
     gw::GameObject* player = scene.FindWithTag("Player");
     if (!player) throw gw::EngineError("no object tagged \"Player\" to revive");
-    gw::InvokeMethod(manager, "RewardedAd", gw::Json::array({player->Path()}));
+    AdsByName::RewardedAd(manager, *player);
 }
 
 void CurrentRunMetrics::ContinueAfterDeath() {

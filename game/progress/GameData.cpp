@@ -6,9 +6,10 @@
 #include "engine/data/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
+#include "game/common/Labels.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/progress/AdsByName.h"
 #include "game/progress/IntroScene.h"
-#include "game/progress/Labels.h"
 #include "game/progress/SaveStore.h"
 
 namespace {
@@ -117,17 +118,14 @@ void GameData::SetMainMenu() { StartSequence(LoopBackground()); }
 gw::Sequence GameData::LoopBackground() {
     intro->SetActive(false);
     co_await gw::NextFrame{};
-    if (gw::GameObject* banner = BannerAds.Get()) {
-        // The banner component keeps its own handle (bannerSequence) when it starts.
-        ComponentByName(*banner, "BannerAds").StartSequence("Banner");
-    }
+    if (gw::GameObject* banner = BannerAds.Get()) AdsByName::StartBanner(*banner);
     mainMenu->SetActive(true);
     intro->SetActive(true);
     if (IntroScene* scene = intro->GetComponent<IntroScene>()) scene->loop = true;
 }
 
 int32_t GameData::PlayCounter() const {
-    if (gw::GameObject* ads = adsManager.Get()) return ReadIntField(ComponentByName(*ads, "AdsManager"), "playCounter");
+    if (gw::GameObject* ads = adsManager.Get()) return AdsByName::PlayCounter(AdsByName::AdsManager(*ads));
     // No advertising in this scene: carry the stored counter through unchanged.
     return save.playsUntilAd;
 }
@@ -136,10 +134,10 @@ void GameData::SetPlayCounter(int32_t value) {
     gw::GameObject* ads = adsManager.Get();
     if (!ads) return;  // kept in `save` and written back unchanged by SaveGame
     try {
-        WriteField(ComponentByName(*ads, "AdsManager"), "playCounter", value);
+        AdsByName::SetPlayCounter(AdsByName::AdsManager(*ads), value);
     } catch (const std::exception&) {
         try {
-            WriteField(ComponentByName(*ads, "AdsManager"), "playCounter", 4);
+            AdsByName::SetPlayCounter(AdsByName::AdsManager(*ads), 4);
         } catch (const std::exception&) {
         }
     }

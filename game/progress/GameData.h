@@ -6,11 +6,9 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "engine/ui/Text.h"
 #include "game/progress/Save.h"
 
-namespace gw {
-class Text;
-}
 class ExperimentalDifficulty;
 
 class GameData : public gw::Component {
@@ -22,8 +20,8 @@ public:
     gw::Ref<gw::GameObject> intro;
     gw::Ref<ExperimentalDifficulty> diff;
     gw::Ref<gw::Text> menuDisplay;
-    // The objects carrying the AdsManager and BannerAds components. Those components are reached
-    // by type name ("playCounter", "Banner") so this part does not depend on the ads code.
+    // The objects carrying the AdsManager and BannerAds components, reached through AdsByName
+    // until those components are part of the game.
     gw::Ref<gw::GameObject> adsManager;
     gw::Ref<gw::GameObject> BannerAds;
     int32_t highestLevelReached = 0;

@@ -1,14 +1,12 @@
 #pragma once
 // The animated intro: counts its loops (animation event incrementLoop), plays "Exit" after
 // maxLoops, and hands over to the main menu (ShowMenu after 1.5 s, QuickShowMenu at once).
+#include "engine/anim/Animator.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
+#include "engine/ui/Image.h"
 
-namespace gw {
-class Animator;
-class Image;
-}
 class GameData;
 
 class IntroScene : public gw::Component {

@@ -6,6 +6,7 @@
 #include "engine/data/Template.h"
 #include "engine/math/Random.h"
 #include "game/GameComponents.h"
+#include "game/common/Heading.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/enemies/CyclePatterns.h"
 #include "game/enemies/EnemyController.h"
@@ -177,7 +178,7 @@ TEST_F(EnemiesTest, SixPicksAvoidATakenPointExceptWhenAllHitIt) {
 TEST(ObeliskFacing, LocalDownPointsAtThePlayer) {
     const gw::vec3 dirs[] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {3, 4, 0}, {-2, -7, 0}};
     for (gw::vec3 d : dirs) {
-        gw::quat q = EnemyController::FacingRotation({1, 1, 0}, gw::vec3(1, 1, 0) + d);
+        gw::quat q = Heading::DownToward({1, 1, 0}, gw::vec3(1, 1, 0) + d);
         gw::vec3 down = q * gw::vec3(0, -1, 0);
         gw::vec3 want = glm::normalize(d);
         EXPECT_NEAR(down.x, want.x, 1e-4) << d.x << "," << d.y;

@@ -9,6 +9,7 @@
 #include "engine/app/EngineComponents.h"
 #include "engine/data/Template.h"
 #include "game/GameComponents.h"
+#include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
@@ -91,7 +92,7 @@ protected:
         auto& o = scene().CreateObject("Pattern");
         o.SetActive(false);
         o.transform().SetPosition(position);
-        o.transform().SetRotation(heading::Absolute(facing));
+        o.transform().SetRotation(Heading::Absolute(facing));
         auto& p = o.AddComponent<BulletPattern>();
         for (auto& actions : tags) {
             FireTag ft;

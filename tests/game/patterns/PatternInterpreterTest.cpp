@@ -34,12 +34,21 @@ TEST_F(PatternInterpreter, FireWaitTenWithPauseFiveFiresEveryFifteenFrames) {
     for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i] - frames[i - 1], 15);
 }
 
+// Activation starts only a started pattern. One left unstarted fires nothing, also well past the
+// one-second wait an unstarted run would open with and its fire tag's own first wait, and also
+// when it is activated again.
 TEST_F(PatternInterpreter, NotStartedFiresNothing) {
-    auto& p = MakePattern({{FFire(), FWait(1)}});
+    auto& p = MakePattern({{FWait(10), FFire(), FWait(1)}});
     p.started = false;
     Start(p);
-    Step(30);
+    Step(150);
     EXPECT_EQ(p.shotsFired, 0u);
+    EXPECT_FALSE(p.started);
+    p.gameObject().SetActive(false);
+    p.gameObject().SetActive(true);
+    Step(150);
+    EXPECT_EQ(p.shotsFired, 0u);
+    EXPECT_TRUE(Bullets().empty());
 }
 
 TEST_F(PatternInterpreter, NestedBlocksFireThreeThenThreeSharingOneCursor) {

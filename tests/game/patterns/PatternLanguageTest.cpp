@@ -6,6 +6,7 @@
 
 #include "engine/data/Fields.h"
 #include "engine/math/Random.h"
+#include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/PatternTypes.h"
 #include "tests/support/CaseName.h"
@@ -80,7 +81,7 @@ TEST(Heading, AbsoluteHeadingsFlyTheWayTheLanguageSays) {
         gw::vec3 forward;
     } cases[] = {{0, {0, 1, 0}}, {90, {1, 0, 0}}, {180, {0, -1, 0}}, {270, {-1, 0, 0}}, {-90, {-1, 0, 0}}, {30, {0.5f, 0.8660254f, 0}}};
     for (const auto& c : cases) {
-        gw::quat q = heading::Absolute(c.h);
+        gw::quat q = Heading::Absolute(c.h);
         gw::vec3 f = q * gw::vec3(0, 0, 1), r = q * gw::vec3(1, 0, 0);
         EXPECT_NEAR(f.x, c.forward.x, 1e-5f) << c.h;
         EXPECT_NEAR(f.y, c.forward.y, 1e-5f) << c.h;
@@ -91,10 +92,10 @@ TEST(Heading, AbsoluteHeadingsFlyTheWayTheLanguageSays) {
 }
 
 TEST(Heading, PositiveTurnsAreClockwise) {
-    gw::quat up = heading::Absolute(0);
-    gw::vec3 f = heading::Turn(up, 90) * gw::vec3(0, 0, 1);
+    gw::quat up = Heading::Absolute(0);
+    gw::vec3 f = Heading::Turn(up, 90) * gw::vec3(0, 0, 1);
     EXPECT_NEAR(f.x, 1, 1e-5f);
-    f = heading::Turn(heading::Absolute(180), -45) * gw::vec3(0, 0, 1);  // down, then 45 anticlockwise
+    f = Heading::Turn(Heading::Absolute(180), -45) * gw::vec3(0, 0, 1);  // down, then 45 anticlockwise
     EXPECT_NEAR(f.x, std::sqrt(0.5f), 1e-5f);
     EXPECT_NEAR(f.y, -std::sqrt(0.5f), 1e-5f);
 }

@@ -23,83 +23,14 @@
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
 #include "game/player/DragPlayer.h"
+#include "tests/game/player/PlayerFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace gw;
+using player_test::PlayerTest;
 
 namespace {
-
-// Logical px per world unit with the default camera (orthographic size 9.6 over 1920 px).
-constexpr float kPxPerUnit = 100.0f;
-
-vec2 ScreenOf(vec2 world) { return {540.0f + world.x * kPxPerUnit, 960.0f + world.y * kPxPerUnit}; }
-
-class PlayerTest : public test::EngineFixture {
-protected:
-    PlayerTest() {
-        RegisterEngineComponents();
-        RegisterGameComponents();
-        AddMainCamera();
-
-        deathScreen = &scene().CreateObject("DeathMenu");
-        deathText = &scene().CreateObject("Message", deathScreen).AddComponent<Text>();
-        deathText->text = "unchanged";
-        deathScreen->SetActive(false);
-        livesText = &scene().CreateObject("Lives").AddComponent<Text>();
-
-        GameObject& p = scene().CreateObject("Player");
-        p.SetActive(false);
-        p.SetTag("Player");
-        p.SetLayer(8);
-        body = &p.AddComponent<Rigidbody2D>();
-        body->gravityScale = 0;
-        body->constraints = Rigidbody2D::FreezeRotation;
-        p.AddComponent<CircleCollider2D>().radius = 0.3f;
-        GameObject& skin = scene().CreateObject("Skin", &p);
-        skin.SetTag("PlayerSkin");
-        skinSprite = &skin.AddComponent<SpriteRenderer>();
-        skinSprite->size = {0.9f, 0.9f};
-        GameObject& wave = scene().CreateObject("Wave", &p);
-        auto& waveCol = wave.AddComponent<CircleCollider2D>();
-        waveCol.isTrigger = true;
-        clear = &wave.AddComponent<BulletClear>();
-        player = &p.AddComponent<DragPlayer>();
-        player->deathScreen = deathScreen;
-        player->deathText = deathText;
-        player->livesText = livesText;
-        player->playerSprite = skinSprite;
-        p.SetActive(true);
-        Step();  // set-up before the first frame
-    }
-
-    Input& input() { return engine.input(); }
-    void Touch(TouchPhase phase, vec2 world) {
-        vec2 s = ScreenOf(world);
-        input().ScriptTouch(phase, s.x, s.y);
-        Step();
-    }
-    vec2 Pos() const { return vec2(player->transform().position()); }
-    void Place(vec2 at) {
-        player->transform().SetPosition(vec3(at, 0));
-        Step();
-    }
-    GameObject& Gem(vec3 at) {
-        GameObject& g = scene().CreateObject("Gem");
-        g.transform().SetPosition(at);
-        return g;
-    }
-    // Real seconds pass at whatever time scale is set.
-    void RealSeconds(double s) { Step(static_cast<int>(std::lround(s * 60.0))); }
-
-    DragPlayer* player = nullptr;
-    Rigidbody2D* body = nullptr;
-    SpriteRenderer* skinSprite = nullptr;
-    BulletClear* clear = nullptr;
-    GameObject* deathScreen = nullptr;
-    Text* deathText = nullptr;
-    Text* livesText = nullptr;
-};
 
 TEST_F(PlayerTest, SetUpSwitchesTheClearingWaveOffAndKeepsTheScale) {
     EXPECT_FALSE(clear->enabled());

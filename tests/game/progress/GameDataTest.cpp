@@ -14,7 +14,6 @@
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
-#include "game/progress/Menus.h"
 #include "game/progress/SaveFile.h"
 #include "tests/game/progress/ProgressFixture.h"
 #include "tests/support/CaseName.h"

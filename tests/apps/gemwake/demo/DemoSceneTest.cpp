@@ -2,13 +2,13 @@
 // and every piece of the platform is exercised together.
 #include <gtest/gtest.h>
 
+#include "apps/gemwake/demo/DemoComponents.h"
+#include "apps/gemwake/demo/TriggerChime.h"
 #include "engine/anim/Animator.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/data/Methods.h"
 #include "engine/render/Renderer.h"
-#include "game/GameComponents.h"
-#include "game/demo/TriggerChime.h"
+#include "engine/ui/Button.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -17,14 +17,14 @@ class DemoSceneTest : public gw::test::EngineFixture {
 protected:
     DemoSceneTest() {
         gw::RegisterEngineComponents();
-        RegisterGameComponents();
+        demo::RegisterDemoComponents();
         engine.LoadSceneNow("Demo");
     }
 };
 
 TEST_F(DemoSceneTest, BodiesFallThroughTheBellOnceEachAndComeToRestOnTheFloor) {
     Step(240);
-    auto* chime = scene().Find("Bell")->GetComponent<TriggerChime>();
+    auto* chime = scene().Find("Bell")->GetComponent<demo::TriggerChime>();
     EXPECT_EQ(chime->count, 2);
     EXPECT_NEAR(scene().Find("Ball")->transform().position().y, -7 + 0.3 + 0.3, 0.05);
     size_t chimes = 0;
@@ -35,7 +35,7 @@ TEST_F(DemoSceneTest, BodiesFallThroughTheBellOnceEachAndComeToRestOnTheFloor) {
 
 TEST_F(DemoSceneTest, TheButtonSpinsTheCritterAndItSettlesBack) {
     Step(10);
-    gw::InvokeMethod(*scene().Find("Canvas/Spin")->GetComponent("Button"), "Click");
+    ASSERT_TRUE(scene().Find("Canvas/Spin")->GetComponent<gw::Button>()->Click());
     auto* anim = scene().Find("Critter")->GetComponent<gw::Animator>();
     Step(1);
     EXPECT_EQ(anim->GetCurrentState(), "Spin");

@@ -8,15 +8,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "apps/gemwake/autoplay/Planner.h"
+#include "engine/app/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/math/Math.h"
 #include "engine/scene/GameObject.h"
-#include "game/autoplay/Planner.h"
-
-namespace gw {
-class Engine;
-class GameObject;
-}  // namespace gw
 
 namespace autoplay {
 

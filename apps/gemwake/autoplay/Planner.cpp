@@ -1,4 +1,4 @@
-#include "game/autoplay/Planner.h"
+#include "apps/gemwake/autoplay/Planner.h"
 
 #include <algorithm>
 #include <cmath>

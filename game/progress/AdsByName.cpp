@@ -1,13 +1,12 @@
-#include "game/progress/Labels.h"
+#include "game/progress/AdsByName.h"
+
+#include <string>
 
 #include "engine/data/Fields.h"
-#include "engine/scene/Component.h"
+#include "engine/data/Methods.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Text.h"
 
-void SetLabel(const gw::Ref<gw::Text>& label, const std::string& text) { label->text = text; }
-
-std::string LabelText(const gw::Ref<gw::Text>& label) { return label->text; }
+namespace {
 
 gw::Component& ComponentByName(gw::GameObject& object, const char* typeName) {
     gw::Component* c = object.GetComponent(typeName);
@@ -15,6 +14,7 @@ gw::Component& ComponentByName(gw::GameObject& object, const char* typeName) {
     return *c;
 }
 
+// The game's one read and one write of a described field by name.
 int32_t ReadIntField(gw::Component& c, const char* field) {
     gw::SaveContext sc;
     gw::FieldWriter w(sc);
@@ -25,7 +25,7 @@ int32_t ReadIntField(gw::Component& c, const char* field) {
     return it->get<int32_t>();
 }
 
-void WriteField(gw::Component& c, const char* field, const nlohmann::json& value) {
+void WriteField(gw::Component& c, const char* field, const gw::Json& value) {
     gw::LoadContext ctx;
     ctx.file = "game";
     ctx.objectPath = c.gameObject().Path();
@@ -36,3 +36,17 @@ void WriteField(gw::Component& c, const char* field, const nlohmann::json& value
     c.Describe(r);
     r.Finish();
 }
+
+}  // namespace
+
+gw::Component& AdsByName::AdsManager(gw::GameObject& object) { return ComponentByName(object, "AdsManager"); }
+
+int32_t AdsByName::PlayCounter(gw::Component& adsManager) { return ReadIntField(adsManager, "playCounter"); }
+
+void AdsByName::SetPlayCounter(gw::Component& adsManager, int32_t value) { WriteField(adsManager, "playCounter", value); }
+
+void AdsByName::RewardedAd(gw::Component& adsManager, gw::GameObject& player) {
+    gw::InvokeMethod(adsManager, "RewardedAd", gw::Json::array({player.Path()}));
+}
+
+void AdsByName::StartBanner(gw::GameObject& object) { ComponentByName(object, "BannerAds").StartSequence("Banner"); }

@@ -3,11 +3,8 @@
 // "sprites/course/path_*"), as world boxes merged along rows and columns.
 #include <vector>
 
-#include "game/autoplay/Planner.h"
-
-namespace gw {
-class TilemapRenderer;
-}
+#include "apps/gemwake/autoplay/Planner.h"
+#include "engine/render/SpriteRenderer.h"
 
 namespace autoplay {
 

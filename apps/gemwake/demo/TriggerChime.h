@@ -1,11 +1,9 @@
 #pragma once
 // Demo-scene furniture: chimes and counts every body that enters its trigger, and says so on a label.
 #include "engine/scene/Component.h"
+#include "engine/ui/Text.h"
 
-namespace gw {
-class Text;
-class AudioSource;
-}  // namespace gw
+namespace demo {
 
 class TriggerChime : public gw::Component {
 public:
@@ -15,3 +13,5 @@ public:
     void Describe(gw::Fields& f) override;
     void OnTrigger(gw::Collider& other) override;
 };
+
+}  // namespace demo

@@ -1,10 +1,11 @@
-#include "game/demo/TriggerChime.h"
+#include "apps/gemwake/demo/TriggerChime.h"
 
 #include <fmt/format.h>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collision.h"
-#include "engine/ui/Text.h"
+
+namespace demo {
 
 void TriggerChime::Describe(gw::Fields& f) {
     f("label", label);
@@ -16,3 +17,5 @@ void TriggerChime::OnTrigger(gw::Collider& other) {
     if (auto* source = GetComponent<gw::AudioSource>()) source->Play();
     if (label) label->text = fmt::format("{} entered the bell zone ({})", other.gameObject().name(), count);
 }
+
+}  // namespace demo

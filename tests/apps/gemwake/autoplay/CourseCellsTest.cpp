@@ -10,7 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/GameComponents.h"
-#include "game/autoplay/CourseCells.h"
+#include "apps/gemwake/autoplay/CourseCells.h"
 #include "game/player/InWaterDeath.h"
 #include "tests/support/EngineFixture.h"
 

@@ -1,4 +1,4 @@
-#include "game/autoplay/CourseCells.h"
+#include "apps/gemwake/autoplay/CourseCells.h"
 
 #include <cmath>
 #include <string>

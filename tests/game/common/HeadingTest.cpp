@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "game/patterns/Bullet.h"
+#include "game/common/Heading.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ TEST(HeadingSlerp, MatchesGlmBitForBit) {
     // glm falls back to a linear mix.
     const Case cases[] = {{0, 90}, {180, 270}, {10, 350}, {0, 179.5f}, {0, 181}, {45, 45.0001f}, {300, 20}, {90, -90}};
     for (const Case& c : cases) {
-        gw::quat from = heading::Absolute(c.fromHeading), to = heading::Absolute(c.toHeading);
-        heading::Slerp s(from, to);
+        gw::quat from = Heading::Absolute(c.fromHeading), to = Heading::Absolute(c.toHeading);
+        Heading::Slerp s(from, to);
         for (int k = 0; k <= 100; ++k) {
             float a = static_cast<float>(k) / 100.0f;
             EXPECT_TRUE(SameBits(s(a), glm::slerp(from, to, a))) << c.fromHeading << " -> " << c.toHeading << " at " << a;

@@ -1,6 +1,6 @@
-#include "game/autoplay/Autopilot.h"
+#include "apps/gemwake/autoplay/Autopilot.h"
 
-#include "game/autoplay/CourseCells.h"
+#include "apps/gemwake/autoplay/CourseCells.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +27,7 @@
 #include "game/player/DragPlayer.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
-#include "game/progress/Menus.h"
+#include "game/progress/ProgressButtons.h"
 
 using namespace gw;
 using nlohmann::json;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/autoplay/Planner.h"
+#include "apps/gemwake/autoplay/Planner.h"
 
 using namespace autoplay;
 using gw::vec2;

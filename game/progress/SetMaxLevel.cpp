@@ -1,0 +1,9 @@
+#include "game/progress/SetMaxLevel.h"
+
+#include "engine/data/Fields.h"
+#include "engine/data/Methods.h"
+#include "game/progress/GameData.h"
+
+void SetMaxLevel::Describe(gw::Fields& f) { f("gameData", gameData); }
+void SetMaxLevel::Bind(gw::Methods& m) { m("SetLevel", &SetMaxLevel::SetLevel); }
+void SetMaxLevel::SetLevel() { gameData->highestLevelReached = 100; }
