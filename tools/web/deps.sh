@@ -344,7 +344,7 @@ stamp_key() {
   [ -f "$cache/src/$pkg/version" ] && version="$(cat "$cache/src/$pkg/version")"
   {
     echo "$pkg $version emcc $emcc_version"
-    declare -f "recipe_$pkg" cmake_build
+    declare -f "recipe_$pkg" cmake_build add_unsuffixed_target
     echo "$common_cflags|$common_cxxflags"
     cat "$here/cmake/toolchain.cmake"
     for dep in ${needs[$pkg]}; do cat "$cache/stamps/$dep" 2>/dev/null || echo "missing $dep"; done
