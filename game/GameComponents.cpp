@@ -1,6 +1,6 @@
 #include "game/GameComponents.h"
 
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/player/AnimController.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/scene/Object.h"
 
 namespace gw {

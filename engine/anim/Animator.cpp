@@ -4,8 +4,8 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Image.h"

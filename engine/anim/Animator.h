@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/anim/AnimationClip.h"
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/scene/Component.h"
 
 namespace gw {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "engine/anim/AnimationSystem.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/ContentError.h"
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 
 namespace gw {
 

@@ -6,7 +6,7 @@
 // active; disabling or removing the source stops all its sounds. A clip made as a loop (music)
 // always loops.
 #include "engine/audio/AudioClip.h"
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/scene/Component.h"
 
 namespace gw {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/scene/Object.h"
 
 namespace gw {

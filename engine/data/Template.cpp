@@ -1,7 +1,7 @@
 #include "engine/data/Template.h"
 
 #include "engine/app/Engine.h"
-#include "engine/data/Content.h"
+#include "engine/core/Content.h"
 #include "engine/data/ObjectBuilder.h"
 #include "engine/scene/Scene.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Object.h"
 

@@ -5,7 +5,7 @@
 #include <box2d/box2d.h>
 
 #include "engine/app/Engine.h"
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"

@@ -6,7 +6,7 @@
 #include <box2d/box2d.h>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/scene/Scene.h"

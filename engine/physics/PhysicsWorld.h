@@ -21,7 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
 #include "engine/physics/CollisionMatrix.h"
 #include "engine/scene/Object.h"

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "engine/math/Math.h"
-#include "engine/render/Bounds.h"
+#include "engine/math/Bounds.h"
 #include "engine/scene/Component.h"
 
 namespace gw {

@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawTarget.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/EngineError.h"
+#include "engine/core/EngineError.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiDraw.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
 
 struct SDL_Window;

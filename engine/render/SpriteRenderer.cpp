@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Fields.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawTarget.h"
 #include "engine/render/Renderer.h"

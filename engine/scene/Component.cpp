@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "engine/sequence/Scheduler.h"
 

@@ -87,7 +87,7 @@ private:
 
 }  // namespace gw
 
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/Component.h"
 
 namespace gw {

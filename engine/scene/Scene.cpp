@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Component.h"
 
 namespace gw {

@@ -1,8 +1,8 @@
 #include "engine/ui/MethodCall.h"
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 
 namespace gw {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/scene/Object.h"
 
 namespace gw {

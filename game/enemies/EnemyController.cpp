@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/app/Engine.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "game/enemies/EnemySpawner.h"
 

@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/app/Engine.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"

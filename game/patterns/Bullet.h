@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/render/Bounds.h"
+#include "engine/math/Bounds.h"
 #include "engine/scene/Component.h"
 #include "game/patterns/PatternTypes.h"
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "game/patterns/Bullet.h"
 #include "game/progress/CurrentRunMetrics.h"
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"

@@ -2,8 +2,8 @@
 // loading errors that name the file, the object and the field.
 #include <gtest/gtest.h>
 
-#include "engine/data/Content.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Content.h"
+#include "engine/scene/Methods.h"
 #include "engine/data/SceneFile.h"
 #include "engine/data/Template.h"
 #include "tests/support/EngineFixture.h"

@@ -1,7 +1,7 @@
 // Activation, start, frame, deactivation and destruction order, pinned with order probes.
 #include <gtest/gtest.h>
 
-#include "engine/scene/EngineError.h"
+#include "engine/core/EngineError.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw::test {

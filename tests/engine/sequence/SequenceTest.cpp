@@ -1,7 +1,7 @@
 // Timed sequences: first step at once, every kind of wait, ordering, stopping and faults.
 #include <gtest/gtest.h>
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/sequence/FramePool.h"
 #include "tests/support/EngineFixture.h"
 

@@ -5,7 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/render/Renderer.h"
 #include "game/GameComponents.h"
 #include "game/demo/TriggerChime.h"

@@ -1,4 +1,4 @@
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 
 #include "engine/app/Engine.h"
 #include "engine/scene/Scene.h"

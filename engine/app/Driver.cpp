@@ -1,12 +1,12 @@
-#include "engine/automation/Driver.h"
+#include "engine/app/Driver.h"
 
 #include <cmath>
 #include <iostream>
 #include <vector>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"

@@ -1,11 +1,11 @@
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <unordered_map>
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Component.h"
 
 namespace gw {

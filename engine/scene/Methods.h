@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/data/Fields.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/Component.h"
 #include "engine/sequence/Sequence.h"
 
