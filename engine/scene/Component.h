@@ -22,7 +22,7 @@ class TypeInfo;
 class Collider;
 struct Collision;
 
-class Component : public Object {
+class Component : public Object, public SequenceOwner {
 public:
     Component() = default;
     ~Component() override;
@@ -44,8 +44,10 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnStart() {}
-    virtual void OnFrame() { wantsFrame_ = false; }
-    virtual void OnPhysicsStep() { wantsPhysicsStep_ = false; }
+    // Called only on components whose type overrides them (decided when the type is registered),
+    // so an override may call these empty bases freely.
+    virtual void OnFrame() {}
+    virtual void OnPhysicsStep() {}
     virtual void OnCollision(const Collision&) {}
     virtual void OnTrigger(Collider&) {}
     virtual void OnPointerDown() {}
@@ -63,14 +65,23 @@ public:
     void StopAllSequences();
     size_t SequenceCount() const { return sequences_.size(); }
 
+    // Whether the scene calls OnFrame / OnPhysicsStep on this component: on from the start when its
+    // type overrides the hook. A component whose work is done elsewhere for a while (a pooled
+    // bullet that its pool steps) switches it off, and on again when it wants the calls back.
+    void SetReceivesFrames(bool on) { wantsFrame_ = on; }
+    void SetReceivesPhysicsSteps(bool on) { wantsPhysicsStep_ = on; }
+    bool receivesFrames() const { return wantsFrame_; }
+    bool receivesPhysicsSteps() const { return wantsPhysicsStep_; }
+
     std::string DebugName() const override;
 
     template <class T> T* GetComponent() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
 
-    // Engine internals.
-    void TrackSequence(SequenceHandle h) { sequences_.push_back(h); }
-    void UntrackSequence(SequenceHandle h);
+    // Engine internals (the scheduler's bookkeeping).
+    void TrackSequence(SequenceHandle h) override { sequences_.push_back(h); }
+    void UntrackSequence(SequenceHandle h) override;
+    std::string SequenceOwnerName() const override { return DebugName(); }
 
 private:
     friend class GameObject;
@@ -84,7 +95,7 @@ private:
     bool startQueued_ = false;
     bool removed_ = false;
     size_t sceneSlot_ = static_cast<size_t>(-1);  // index in the scene's run order
-    bool wantsFrame_ = true;  // cleared by the base hooks: we stop calling empty ones
+    bool wantsFrame_ = true;  // from the type's HookUse when attached
     bool wantsPhysicsStep_ = true;
     std::vector<SequenceHandle> sequences_;
 };

@@ -47,7 +47,7 @@ const BoundMethod* TypeInfo::FindMethod(std::string_view name) const {
 }
 
 const TypeInfo& TypeRegistry::Add(std::string name, std::type_index id,
-                                  std::function<std::unique_ptr<Component>()> make, bool provisional) {
+                                  std::function<std::unique_ptr<Component>()> make, HookUse hooks, bool provisional) {
     auto& r = Reg();
     if (auto it = r.byId.find(id); it != r.byId.end()) {
         TypeInfo* t = it->second;
@@ -59,7 +59,7 @@ const TypeInfo& TypeRegistry::Add(std::string name, std::type_index id,
         if (!provisional) t->provisional_ = false;
         return *t;
     }
-    auto info = std::make_unique<TypeInfo>(name, id, std::move(make));
+    auto info = std::make_unique<TypeInfo>(name, id, std::move(make), hooks);
     info->provisional_ = provisional;
     TypeInfo* p = info.get();
     r.types.push_back(std::move(info));

@@ -129,7 +129,7 @@ Bullet::StepContext Bullet::StepContext::Current() {
 
 void Bullet::OnPhysicsStep() {
     if (poolIndex >= 0) {
-        Component::OnPhysicsStep();  // no more calls: the pool's pass steps it
+        SetReceivesPhysicsSteps(false);  // no more calls: the pool's pass steps it
         return;
     }
     StepFlight(StepContext::Current());
