@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/anim/AnimationSystem.h"
-#include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Methods.h"
 #include "engine/render/SpriteRenderer.h"
@@ -50,8 +49,7 @@ void Animator::Bind(Methods& m) {
 }
 
 Animator::~Animator() {
-    if (!registered_) return;
-    if (Engine* e = Engine::TryGet()) e->animation().Unregister(this);
+    if (registeredWith_) registeredWith_->Unregister(this);
 }
 
 void Animator::OnCreate() {
@@ -60,13 +58,13 @@ void Animator::OnCreate() {
 }
 
 void Animator::OnEnable() {
-    Engine::Get().animation().Register(this);
-    registered_ = true;
+    registeredWith_ = &Service<AnimationSystem>("animation system");
+    registeredWith_->Register(this);
 }
 
 void Animator::OnDisable() {
-    if (Engine* e = Engine::TryGet()) e->animation().Unregister(this);
-    registered_ = false;
+    if (registeredWith_) registeredWith_->Unregister(this);
+    registeredWith_ = nullptr;
 }
 
 void Animator::CheckNames() {

@@ -29,6 +29,8 @@
 
 namespace gw {
 
+class AnimationSystem;
+
 struct AnimatorState {
     std::string name;
     Asset<AnimationClip> clip;
@@ -118,7 +120,7 @@ private:
     std::vector<Ref<GameObject>> targets_;  // per track of the current clip
     std::set<std::string> warned_;
     uint64_t serial_ = 0;
-    bool registered_ = false;
+    AnimationSystem* registeredWith_ = nullptr;
 };
 
 }  // namespace gw

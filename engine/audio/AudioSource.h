@@ -11,6 +11,8 @@
 
 namespace gw {
 
+class AudioSystem;
+
 class AudioSource : public Component {
 public:
     Asset<AudioClip> clip;
@@ -35,6 +37,7 @@ public:
     float effectiveVolume() const;
 
 private:
+    AudioSystem& Audio() const;
     uint64_t voice_ = 0;
     float appliedVolume_ = -1;  // what the mixer was last told
 };

@@ -5,7 +5,6 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -131,15 +130,13 @@ struct PhysicsWorld::Filter : b2ContactFilter {
 
 // ---- lifetime --------------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() {
+PhysicsWorld::PhysicsWorld(const nlohmann::json& settings) {
     // Built inside the engine's constructor, where throwing would leave a half-made engine
     // registered: a bad matrix is reported and every layer meets every other.
-    if (Engine* e = Engine::TryGet()) {
-        try {
-            matrix_ = CollisionMatrix::FromSettings(e->settings().json());
-        } catch (const std::exception& ex) {
-            Log::Error("physics layers: {}", ex.what());
-        }
+    try {
+        matrix_ = CollisionMatrix::FromSettings(settings);
+    } catch (const std::exception& ex) {
+        Log::Error("physics layers: {}", ex.what());
     }
     listener_ = std::make_unique<Listener>(*this);
     filter_ = std::make_unique<Filter>(*this);
@@ -975,6 +972,10 @@ std::optional<RaycastHit2D> PhysicsWorld::Raycast(vec2 origin, vec2 direction, f
     return Linecast(origin, origin + direction / len * distance, mask);
 }
 
-PhysicsWorld& Physics2D::World() { return Engine::Get().physics(); }
+PhysicsWorld& Physics2D::World() {
+    Scene* s = Scene::Active();
+    if (!s) throw EngineError("no scene is running");
+    return s->services().Get<PhysicsWorld>("physics world");
+}
 
 }  // namespace gw

@@ -49,7 +49,9 @@ class PhysicsWorld : public EngineSystem {
 public:
     static constexpr float kGravity = -9.81f;
 
-    PhysicsWorld();
+    // `settings` is content/settings.json (its "layers" and "collisionMatrix"); a bad matrix is
+    // reported as an error line and every layer meets every other.
+    explicit PhysicsWorld(const nlohmann::json& settings = nlohmann::json::object());
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -153,7 +155,7 @@ private:
     bool stepping_ = false;
 };
 
-// Short forms for game code.
+// Short forms for game code: the active scene's physics world.
 class Physics2D {
 public:
     static PhysicsWorld& World();

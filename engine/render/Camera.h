@@ -10,9 +10,6 @@
 
 namespace gw {
 
-inline constexpr float kLogicalWidth = 1080.0f;
-inline constexpr float kLogicalHeight = 1920.0f;
-
 class Camera : public Component {
 public:
     float orthographicSize = 9.6f;

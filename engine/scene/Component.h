@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Services.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
 
@@ -75,6 +76,11 @@ public:
 
     std::string DebugName() const override;
 
+    // A platform service of this component's scene (the physics world, the renderer...):
+    // FindService gives nullptr when there is none (or no scene), Service raises an EngineError.
+    template <class T> T* FindService() const { return services().Find<T>(); }
+    template <class T> T& Service(const char* what) const { return services().Get<T>(what); }
+
     template <class T> T* GetComponent() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
 
@@ -86,6 +92,7 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    const Services& services() const;
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;

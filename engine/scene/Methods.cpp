@@ -1,18 +1,15 @@
 #include "engine/scene/Methods.h"
 
-#include "engine/app/Engine.h"
 #include "engine/scene/Scene.h"
 
 namespace gw {
 
-LoadContext CallContext(const std::string& method) {
+LoadContext CallContext(const std::string& method, const Component& target) {
     LoadContext ctx;
     ctx.file = "call";
     ctx.component = method;
-    ctx.resolveObject = [](std::string_view path) -> GameObject* {
-        Engine* e = Engine::TryGet();
-        return e ? e->scene().Find(path) : nullptr;
-    };
+    Scene* scene = target.gameObject().scene();
+    ctx.resolveObject = [scene](std::string_view path) -> GameObject* { return scene ? scene->Find(path) : nullptr; };
     return ctx;
 }
 

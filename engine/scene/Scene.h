@@ -8,19 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Services.h"
 #include "engine/scene/GameObject.h"
 
 namespace gw {
 
 class Scene {
 public:
-    Scene(std::string name = "Untitled", int buildIndex = -1);
+    // `services` (the engine's; may be null for a bare scene) must outlive the scene.
+    Scene(std::string name = "Untitled", int buildIndex = -1, const Services* services = nullptr);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
+
+    // The platform services this scene's components use (empty for a bare scene).
+    const Services& services() const;
+
+    // The scene the running engine plays, set by the engine whenever it makes one. The static
+    // entry points game code reads (Input::, Physics2D::, Instantiate without a parent) reach
+    // their services and objects through it; everything else goes through a component's own scene.
+    static Scene* Active();
+    static void SetActive(Scene* scene);
 
     // A new empty, active object at the root or under `parent`.
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -76,6 +87,7 @@ private:
 
     std::string name_;
     int buildIndex_;
+    const Services* services_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // creation order; null where removed
     size_t freeComponentSlots_ = 0;
