@@ -214,11 +214,9 @@ bool Animator::FireEvents(float from, float to, bool inclusive) {
 }
 
 void Animator::FireEvent(const AnimationEvent& e, const AnimationClip& clip) {
-    for (const auto& c : gameObject().components()) {
-        if (!c->type().FindMethod(e.method)) continue;
-        Component& target = *c;
+    if (Component* target = FindBinding(gameObject(), e.method)) {
         std::string hook = fmt::format("animation event {} at {}s of {}", e.method, e.time, clip.name);
-        Scene::Guard(target, hook.c_str(), [&] { InvokeMethod(target, e.method, e.args); });
+        Scene::Guard(*target, hook.c_str(), [&] { InvokeMethod(*target, e.method, e.args); });
         return;
     }
     Log::Error("{}: animation event at {}s of {}: no component here binds {}", DebugName(), e.time, clip.name, e.method);

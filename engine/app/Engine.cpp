@@ -34,6 +34,18 @@ Settings DefaultSettings() {
 Engine::Engine(EngineOptions options, std::optional<Settings> settings)
     : options_(std::move(options)), settings_(settings ? std::move(*settings) : DefaultSettings()), previous_(g_engine) {
     g_engine = this;
+    try {
+        Start();
+    } catch (...) {
+        // A service that cannot start (no window, bad settings) must not leave a half-made engine
+        // registered; the members made so far go with the exception.
+        g_engine = previous_;
+        Scene::SetActive(previous_ ? previous_->scene_.get() : nullptr);
+        throw;
+    }
+}
+
+void Engine::Start() {
     Random::Global().Seed(options_.seed);
     input_ = std::make_unique<Input>(!options_.headless);
     physics_ = std::make_unique<PhysicsWorld>(settings_.json());

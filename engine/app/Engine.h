@@ -87,6 +87,8 @@ public:
     std::string PersistentDataPath() const;
 
 private:
+    // Makes the services and wires them together.
+    void Start();
     // The platform services in the order their hooks run.
     std::array<EngineSystem*, 6> Systems() const;
     void NotifySceneUnloading();

@@ -13,6 +13,14 @@ LoadContext CallContext(const std::string& method, const Component& target) {
     return ctx;
 }
 
+Component* FindBinding(const GameObject& o, std::string_view method, std::string_view type) {
+    for (auto& c : o.components()) {
+        if (!type.empty() && c->TypeName() != type) continue;
+        if (c->type().FindMethod(method)) return c.get();
+    }
+    return nullptr;
+}
+
 Json InvokeMethod(Component& c, std::string_view method, const Json& args) {
     const BoundMethod* m = c.type().FindMethod(method);
     if (!m) throw EngineError(c.TypeName() + " has no bound method " + std::string(method));

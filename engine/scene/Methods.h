@@ -73,4 +73,8 @@ private:
 // Invokes a bound method by name. Unknown methods and bad arguments are EngineErrors.
 Json InvokeMethod(Component& c, std::string_view method, const Json& args = Json::array());
 
+// The first component of `o` (of registered type `type`, when given) that binds `method`, or
+// nullptr: where a button's call, an animation event or the driver's click goes.
+Component* FindBinding(const GameObject& o, std::string_view method, std::string_view type = {});
+
 }  // namespace gw
