@@ -82,7 +82,6 @@ const Touch& Input::GetTouch(int i) {
     return t[static_cast<size_t>(i)];
 }
 
-const std::vector<Touch>& Input::touches() { return Current().touches_; }
 
 const Touch* Input::finger0() const {
     for (const Touch& t : touches_)

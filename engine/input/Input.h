@@ -93,7 +93,6 @@ public:
     static int touchCount();
     // An index outside [0, touchCount) is an EngineError.
     static const Touch& GetTouch(int i);
-    static const std::vector<Touch>& touches();
     // Button 0 is finger 0 (the mouse's left button or the first touch); other buttons read false.
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);

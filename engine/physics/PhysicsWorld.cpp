@@ -187,8 +187,6 @@ void PhysicsWorld::SceneUnloading(Scene&) { ResetWorld(); }
 
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world_->GetBodyCount()); }
 
-vec2 PhysicsWorld::gravity() const { return V2(world_->GetGravity()); }
-void PhysicsWorld::SetGravity(vec2 g) { world_->SetGravity(B2(g)); }
 
 void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& m) {
     matrix_ = m;

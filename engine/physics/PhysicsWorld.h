@@ -78,8 +78,6 @@ public:
     // Changes which layers meet; existing contacts are filtered again.
     void SetCollisionMatrix(const CollisionMatrix& m);
 
-    vec2 gravity() const;
-    void SetGravity(vec2 g);
 
     // Brings bodies and shapes up to date with the scene now (done before every step and query).
     void SyncTransforms();
@@ -168,14 +166,6 @@ public:
         return World().Raycast(origin, direction, distance, layerMask);
     }
     static Collider* OverlapPoint(vec2 p, uint32_t layerMask = kAllLayers) { return World().OverlapPoint(p, layerMask); }
-    static Collider* OverlapCircle(vec2 c, float r, uint32_t layerMask = kAllLayers) {
-        return World().OverlapCircle(c, r, layerMask);
-    }
-    static int NameToLayer(std::string_view name) { return World().collisionMatrix().NameToLayer(name); }
-    static uint32_t GetMask(std::initializer_list<std::string_view> names) {
-        return World().collisionMatrix().GetMask(names);
-    }
-    static vec2 gravity() { return World().gravity(); }
 };
 
 }  // namespace gw

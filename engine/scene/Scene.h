@@ -71,8 +71,6 @@ public:
     // Runs one hook of one component, turning an engine fault into one error line.
     static void Guard(Component& c, const char* hook, const std::function<void()>& fn);
 
-    size_t ComponentCount() const { return components_.size() - freeComponentSlots_; }
-
     // Engine internals.
     void RegisterComponent(Component* c);
     void UnregisterComponent(Component* c);

@@ -80,12 +80,6 @@ const TypeInfo* TypeRegistry::Find(std::type_index id) {
     return it == r.byId.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> TypeRegistry::Names() {
-    std::vector<std::string> out;
-    for (auto& [n, t] : Reg().byName) out.push_back(n);
-    return out;
-}
-
 std::string TypeRegistry::Demangle(const char* name) {
     int status = 0;
     char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);

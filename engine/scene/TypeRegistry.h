@@ -82,7 +82,6 @@ public:
     }
     static const TypeInfo* Find(std::string_view name);
     static const TypeInfo* Find(std::type_index id);
-    static std::vector<std::string> Names();
 
 private:
     // A provisional name (a type first met through AddComponent<T>) gives way to the name the type
