@@ -5,6 +5,21 @@
 // OnDisable as the component becomes / stops being enabled-and-active; OnStart once before its
 // first OnPhysicsStep or OnFrame; OnRemove when the destruction of its object takes effect.
 // Deactivating the object stops all of the component's sequences; disabling the component does not.
+//
+// What every hook can count on:
+// - A hook may create, activate, deactivate and destroy anything, its own object included.
+//   Destroy takes effect at the end of the frame: until then the object keeps getting its hooks;
+//   only tag look-ups stop finding it. A component added during the OnFrame pass gets its first
+//   OnFrame in the next frame (after its OnStart).
+// - OnFrame and OnPhysicsStep are called only on types that override them, and only while the
+//   component receives them (SetReceivesFrames); an override may return through the empty base
+//   hook and still gets every later call.
+// - A fault (any std::exception, an empty Ref, an index outside its list) ends only the hook that
+//   raised it, with one error line naming the object and the component.
+// @warning Keep no raw pointer to another object or component across frames: hold a Ref, which
+//   reads empty once its target is gone.
+// @warning A hook that destroys its own component at once (DestroyImmediate(this)) must return
+//   without touching the component again.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +77,14 @@ public:
     // Starts a sequence this component's type registered under `name` (a bound method
     // returning Sequence). Unknown names are an EngineError.
     SequenceHandle StartSequence(std::string_view name);
+    // Stops one of this component's own sequences, with the subtasks it awaits (Sequence.h); the
+    // handle of another component's sequence is ignored. A sequence that stops itself ends at its
+    // next wait.
     void StopSequence(SequenceHandle h);
+    // Stops all of them as one group: none of them runs another step, not even one that awaits
+    // another of the group.
     void StopAllSequences();
+    // Running sequences of this component, subtasks included.
     size_t SequenceCount() const { return sequences_.size(); }
 
     // Whether the scene calls OnFrame / OnPhysicsStep on this component: on from the start when its

@@ -53,10 +53,14 @@ public:
     // Every object, depth first (for tools and the driver).
     void ForEachObject(const std::function<void(GameObject&)>& fn) const;
 
-    // Takes effect at the end of the frame.
+    // Takes effect at the end of the frame (frame step 9), children with their parent: OnDisable
+    // and OnRemove run then, and the objects go. Until then they keep their hooks and sequences;
+    // tag look-ups no longer find a destroyed object. Destroying twice is harmless.
     void Destroy(GameObject* o);
     void Destroy(Component* c);
-    // Removes a component now (OnDisable, OnRemove, gone).
+    // Removes a component now: OnDisable, its sequences stopped, OnRemove, gone.
+    // @warning Every pointer to it dangles at once; from inside one of its own hooks, return
+    // without touching it.
     void DestroyImmediate(Component* c);
     // Destructions requested so far, and those their OnRemove requests, in one pass.
     void ProcessDestructions();

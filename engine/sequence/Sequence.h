@@ -19,6 +19,7 @@
 // @warning A subtask may keep references into its parent's frame (a `Counter&` argument): that is
 // safe, because a parent never ends before its subtask. Do not hand such references to a sequence
 // started with StartSequence; it can outlive the frame they point into.
+// @warning A sequence that awaits its own handle never resumes.
 #include <coroutine>
 #include <cstdint>
 #include <exception>
