@@ -35,6 +35,11 @@ public:
         if (T* s = Find<T>()) return *s;
         throw EngineError(std::string("no ") + what + " is running");
     }
+    // A table with nothing in it (what a bare scene, or an object outside a scene, sees).
+    static const Services& None() {
+        static const Services none;
+        return none;
+    }
 
 private:
     static std::size_t NextSlot() {

@@ -21,9 +21,8 @@ Component::~Component() {
 Transform& Component::transform() const { return object_->transform(); }
 
 const Services& Component::services() const {
-    static const Services none;
     Scene* s = object_ ? object_->scene() : nullptr;
-    return s ? s->services() : none;
+    return s ? s->services() : Services::None();
 }
 
 const std::string& Component::TypeName() const { return type_->name(); }

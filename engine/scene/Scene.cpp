@@ -19,10 +19,7 @@ Scene::~Scene() {
     if (g_active == this) g_active = nullptr;
 }
 
-const Services& Scene::services() const {
-    static const Services none;
-    return services_ ? *services_ : none;
-}
+const Services& Scene::services() const { return services_ ? *services_ : Services::None(); }
 
 Scene* Scene::Active() { return g_active; }
 void Scene::SetActive(Scene* scene) { g_active = scene; }

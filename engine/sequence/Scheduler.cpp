@@ -170,9 +170,11 @@ void Scheduler::Finish(uint32_t idx) {
     if (owner) owner->UntrackSequence(self);
     if (IsRunning(parent) && slots_[parent.index].child == self) slots_[parent.index].child = {};
     // Waiters resume in the same step, in the order they began waiting (those being stopped do not).
+    // Re-indexed: what the frame's destruction ran may have started others and grown the table.
+    Slot& done = slots_[idx];
     std::vector<Entry> waiters;
-    waiters.swap(s.waiters);
-    s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
+    waiters.swap(done.waiters);
+    done.gen = done.gen + 1 == 0 ? 1 : done.gen + 1;
     free_.push_back(idx);
     for (const Entry& w : waiters) Resume(w.slot, w.gen);
     // Hand the (now empty) buffer back so its capacity is reused.
