@@ -7,7 +7,7 @@
 #include <new>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
 // Our operator new is malloc underneath, so free is its match; GCC cannot see that.

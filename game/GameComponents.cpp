@@ -1,6 +1,6 @@
 #include "game/GameComponents.h"
 
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
 #include "game/course/IntermissionBanner.h"

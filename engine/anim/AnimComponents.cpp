@@ -1,5 +1,5 @@
 #include "engine/anim/Animator.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace gw {
 

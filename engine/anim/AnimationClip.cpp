@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "engine/data/Content.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/Content.h"
+#include "engine/core/ContentError.h"
 #include "engine/render/Sprite.h"
 
 namespace gw {

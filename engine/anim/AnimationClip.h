@@ -27,7 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationCurve.h"
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 
 namespace gw {
 

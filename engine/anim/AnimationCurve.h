@@ -5,7 +5,7 @@
 // key and after the last the curve holds the end values.
 #include <vector>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 
 namespace gw {
 

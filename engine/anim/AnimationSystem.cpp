@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
-#include "engine/app/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/time/Clock.h"
 
 namespace gw {
 
@@ -24,7 +24,7 @@ void AnimationSystem::Unregister(Animator* a) {
 }
 
 void AnimationSystem::Animate(float dt) {
-    float unscaled = Engine::Get().clock().unscaledDeltaTime();
+    float unscaled = clock_.unscaledDeltaTime();
     pass_.assign(animators_.begin(), animators_.end());
     for (const Entry& e : pass_) {
         Animator* a = e.animator.Get();

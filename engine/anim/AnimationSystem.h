@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/scene/Object.h"
 
 namespace gw {
 
 class Animator;
+class Clock;
 
 class AnimationSystem : public EngineSystem {
 public:
+    // Animators in "unscaled" mode read the clock's unscaled delta; it must outlive the system.
+    explicit AnimationSystem(const Clock& clock) : clock_(clock) {}
     void Animate(float dt) override;
     void SceneUnloading(Scene&) override { animators_.clear(); }
 
@@ -25,6 +28,7 @@ private:
         uint64_t serial;
         Ref<Animator> animator;
     };
+    const Clock& clock_;
     std::vector<Entry> animators_;  // by creation serial
     std::vector<Entry> pass_;       // this frame's copy: events may enable or disable animators
 };

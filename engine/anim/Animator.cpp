@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "engine/anim/AnimationSystem.h"
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Image.h"
@@ -50,8 +49,7 @@ void Animator::Bind(Methods& m) {
 }
 
 Animator::~Animator() {
-    if (!registered_) return;
-    if (Engine* e = Engine::TryGet()) e->animation().Unregister(this);
+    if (registeredWith_) registeredWith_->Unregister(this);
 }
 
 void Animator::OnCreate() {
@@ -60,13 +58,13 @@ void Animator::OnCreate() {
 }
 
 void Animator::OnEnable() {
-    Engine::Get().animation().Register(this);
-    registered_ = true;
+    registeredWith_ = &Service<AnimationSystem>("animation system");
+    registeredWith_->Register(this);
 }
 
 void Animator::OnDisable() {
-    if (Engine* e = Engine::TryGet()) e->animation().Unregister(this);
-    registered_ = false;
+    if (registeredWith_) registeredWith_->Unregister(this);
+    registeredWith_ = nullptr;
 }
 
 void Animator::CheckNames() {
@@ -216,11 +214,9 @@ bool Animator::FireEvents(float from, float to, bool inclusive) {
 }
 
 void Animator::FireEvent(const AnimationEvent& e, const AnimationClip& clip) {
-    for (const auto& c : gameObject().components()) {
-        if (!c->type().FindMethod(e.method)) continue;
-        Component& target = *c;
+    if (Component* target = FindBinding(gameObject(), e.method)) {
         std::string hook = fmt::format("animation event {} at {}s of {}", e.method, e.time, clip.name);
-        Scene::Guard(target, hook.c_str(), [&] { InvokeMethod(target, e.method, e.args); });
+        Scene::Guard(*target, hook.c_str(), [&] { InvokeMethod(*target, e.method, e.args); });
         return;
     }
     Log::Error("{}: animation event at {}s of {}: no component here binds {}", DebugName(), e.time, clip.name, e.method);

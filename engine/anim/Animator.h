@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "engine/anim/AnimationClip.h"
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/scene/Component.h"
 
 namespace gw {
+
+class AnimationSystem;
 
 struct AnimatorState {
     std::string name;
@@ -118,7 +120,7 @@ private:
     std::vector<Ref<GameObject>> targets_;  // per track of the current clip
     std::set<std::string> warned_;
     uint64_t serial_ = 0;
-    bool registered_ = false;
+    AnimationSystem* registeredWith_ = nullptr;
 };
 
 }  // namespace gw

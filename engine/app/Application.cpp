@@ -6,9 +6,9 @@
 #include <ostream>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/automation/Driver.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/Log.h"
+#include "engine/app/Driver.h"
+#include "engine/core/ContentError.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"

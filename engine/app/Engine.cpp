@@ -3,15 +3,18 @@
 #include <cstdlib>
 
 #include "engine/anim/AnimationSystem.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/ContentError.h"
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UiSystem.h"
 
 namespace gw {
 
@@ -31,13 +34,53 @@ Settings DefaultSettings() {
 Engine::Engine(EngineOptions options, std::optional<Settings> settings)
     : options_(std::move(options)), settings_(settings ? std::move(*settings) : DefaultSettings()), previous_(g_engine) {
     g_engine = this;
+    try {
+        Start();
+    } catch (...) {
+        // A service that cannot start (no window, bad settings) must not leave a half-made engine
+        // registered; the members made so far go with the exception.
+        g_engine = previous_;
+        Scene::SetActive(previous_ ? previous_->scene_.get() : nullptr);
+        throw;
+    }
+}
+
+void Engine::Start() {
     Random::Global().Seed(options_.seed);
-    scene_ = std::make_unique<Scene>();
-    input_ = std::make_unique<Input>();
-    physics_ = std::make_unique<PhysicsWorld>();
-    animation_ = std::make_unique<AnimationSystem>();
-    renderer_ = std::make_unique<Renderer>(options_.headless);
-    audio_ = std::make_unique<AudioSystem>(options_.headless);
+    input_ = std::make_unique<Input>(!options_.headless);
+    physics_ = std::make_unique<PhysicsWorld>(settings_.json());
+    animation_ = std::make_unique<AnimationSystem>(clock_);
+    renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"));
+    audio_ = std::make_unique<AudioSystem>(options_.headless, &clock_);
+    ui_ = std::make_unique<UiSystem>(*input_, settings_.Section("ui"));
+
+    // What input needs from its neighbours: the window's letterbox, what a press lands on, and
+    // who pauses the sound while the app is away.
+    Renderer* renderer = renderer_.get();
+    input_->SetWindowMapping([renderer] {
+        WindowMapping m;
+        renderer->WindowSize(m.width, m.height);
+        m.toLogical = [renderer](int x, int y) { return renderer->WindowToLogical(x, y); };
+        return m;
+    });
+    PhysicsWorld* physics = physics_.get();
+    input_->SetPointerPicker([physics](vec2 screenPoint) -> GameObject* {
+        Camera* cam = Camera::main();
+        if (!cam) return nullptr;
+        Collider* hit = physics->OverlapPoint(vec2(cam->ScreenToWorld(vec3(screenPoint, 0.0f))));
+        return hit ? &hit->gameObject() : nullptr;
+    });
+    AudioSystem* audio = audio_.get();
+    input_->SetPauseListener([audio](bool paused) { audio->Pause(paused); });
+    renderer_->SetOverlay(ui_.get());
+
+    services_.Provide(input_.get());
+    services_.Provide(physics_.get());
+    services_.Provide(animation_.get());
+    services_.Provide(renderer_.get());
+    services_.Provide(audio_.get());
+    services_.Provide(ui_.get());
+    MakeScene("Untitled");
 }
 
 Engine::~Engine() {
@@ -48,12 +91,14 @@ Engine::~Engine() {
     }
     scene_.reset();
     scheduler_.StopAll();
+    ui_.reset();
     audio_.reset();
     renderer_.reset();
     animation_.reset();
     physics_.reset();
     input_.reset();
     g_engine = previous_;
+    Scene::SetActive(previous_ ? previous_->scene_.get() : nullptr);
 }
 
 Engine& Engine::Get() {
@@ -63,8 +108,16 @@ Engine& Engine::Get() {
 
 Engine* Engine::TryGet() { return g_engine; }
 
-std::array<EngineSystem*, 5> Engine::Systems() const {
-    return {input_.get(), physics_.get(), animation_.get(), renderer_.get(), audio_.get()};
+std::array<EngineSystem*, 6> Engine::Systems() const {
+    return {input_.get(), ui_.get(), physics_.get(), animation_.get(), renderer_.get(), audio_.get()};
+}
+
+bool Engine::quitRequested() const { return quitRequested_ || input_->quitRequested(); }
+
+Scene& Engine::MakeScene(const std::string& name) {
+    scene_ = std::make_unique<Scene>(name, settings_.SceneIndex(name), &services_);
+    Scene::SetActive(scene_.get());
+    return *scene_;
 }
 
 void Engine::NotifySceneUnloading() {
@@ -88,6 +141,7 @@ void Engine::Frame(double delta) {
     clock_.EndPhysicsSteps();
     scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
     input_->AfterPhysics();                                 // 4
+    ui_->AfterPhysics();
     scene_->RunPendingStarts();                             // 5
     scene_->RunFrame();
     scheduler_.ResumeFrameWaiters();                        // 6
@@ -102,15 +156,15 @@ void Engine::LoadSceneNow(const std::string& name) {
     auto roots = SceneFile::Build(SceneFile::PathFor(name));
     NotifySceneUnloading();
     scene_->Clear();
-    scene_ = std::make_unique<Scene>(name, settings_.SceneIndex(name));
-    scene_->AttachRoots(std::move(roots));
+    MakeScene(name).AttachRoots(std::move(roots));
     for (EngineSystem* s : Systems()) s->SceneLoaded(*scene_);
 }
 
 Scene& Engine::ResetScene(const std::string& name) {
     NotifySceneUnloading();
     scene_->Clear();
-    scene_ = std::make_unique<Scene>(name, settings_.SceneIndex(name));
+    MakeScene(name);
+    for (EngineSystem* s : Systems()) s->SceneLoaded(*scene_);
     return *scene_;
 }
 

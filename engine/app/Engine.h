@@ -5,17 +5,23 @@
 //   2. OnStart for enabled components not yet started;
 //   3. physics steps while the accumulated game time allows: OnPhysicsStep on all, the Box2D step,
 //      contact hooks, then sequences waiting for the next physics step;
-//   4. pointer hooks;
+//   4. pointer hooks, then UI presses;
 //   5. OnStart for components enabled since step 2, then OnFrame on all (creation order);
 //   6. sequences whose wait is over (next frame, game time, real time);
 //   7. animation (and its events);
-//   8. rendering;
+//   8. rendering (the UI over the world);
 //   9. end of frame: destructions, then a requested scene load.
+//
+// The engine is where the floors below it are put together: it makes each service, hands it what
+// it needs (settings, the clock, how input maps to the window and what a press hits), and gives
+// every scene it makes the table of services its components look up (see Services.h). It also
+// makes each new scene the active one (Scene::Active). Nothing below this floor reaches for it.
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/core/Services.h"
 #include "engine/data/Settings.h"
 #include "engine/sequence/Scheduler.h"
 #include "engine/time/Clock.h"
@@ -28,6 +34,7 @@ class Input;
 class Renderer;
 class AnimationSystem;
 class AudioSystem;
+class UiSystem;
 class EngineSystem;
 
 struct EngineOptions {
@@ -43,6 +50,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The running engine, for the application's own tools and game code (nothing below the
+    // application floor uses it). Get raises an EngineError when none is running.
     static Engine& Get();
     static Engine* TryGet();
 
@@ -59,6 +68,8 @@ public:
     Renderer& renderer() { return *renderer_; }
     AnimationSystem& animation() { return *animation_; }
     AudioSystem& audio() { return *audio_; }
+    UiSystem& ui() { return *ui_; }
+    const Services& services() const { return services_; }
 
     // Scenes: by build index or name, now (tools, start-up) or at the end of the frame (game code).
     void LoadSceneNow(const std::string& name);
@@ -67,17 +78,22 @@ public:
     // An empty scene (tests).
     Scene& ResetScene(const std::string& name = "Untitled");
 
+    // Ends the main loop after this frame; also asked for by closing the window.
     void Quit() { quitRequested_ = true; }
-    bool quitRequested() const { return quitRequested_; }
+    bool quitRequested() const;
 
     // The persistent data directory: --data-dir, else $GEMWAKE_DATA_DIR, else
     // $XDG_DATA_HOME/gemwake, else ~/.local/share/gemwake. Not created until written to.
     std::string PersistentDataPath() const;
 
 private:
+    // Makes the services and wires them together.
+    void Start();
     // The platform services in the order their hooks run.
-    std::array<EngineSystem*, 5> Systems() const;
+    std::array<EngineSystem*, 6> Systems() const;
     void NotifySceneUnloading();
+    // Makes a new, empty scene the engine's own and the active one.
+    Scene& MakeScene(const std::string& name);
     void ProcessSceneLoad();
 
     EngineOptions options_;
@@ -90,6 +106,8 @@ private:
     std::unique_ptr<AnimationSystem> animation_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<UiSystem> ui_;
+    Services services_;
     std::optional<std::string> pendingScene_;
     bool quitRequested_ = false;
     Engine* previous_;

@@ -1,6 +1,6 @@
 #include "engine/app/EngineComponents.h"
 
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace gw {
 

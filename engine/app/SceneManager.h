@@ -18,7 +18,6 @@ public:
     static void LoadScene(const std::string& name);
     // Scenes in the build list.
     static int sceneCount();
-    static int sceneCountInBuildSettings() { return sceneCount(); }
     // Name at a build index; EngineError outside the list.
     static std::string GetSceneNameByBuildIndex(int buildIndex);
 };

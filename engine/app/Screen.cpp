@@ -5,7 +5,7 @@
 namespace gw {
 
 namespace {
-int g_width = 0, g_height = 0;  // as told by the renderer
+int g_width = 0, g_height = 0;  // as fixed by SetWindowSize
 
 // The game opens one window; if the renderer has not told us its size, find it through SDL.
 SDL_Window* CurrentWindow() {
@@ -15,7 +15,7 @@ SDL_Window* CurrentWindow() {
     return SDL_GetWindowFromID(1);
 }
 
-// The renderer's figure first; else ask SDL.
+// The fixed figure first; else ask SDL.
 bool WindowSize(int& w, int& h) {
     if (g_width > 0 && g_height > 0) {
         w = g_width;
@@ -48,15 +48,6 @@ int Screen::pixelWidth() {
 int Screen::pixelHeight() {
     int w, h;
     return WindowSize(w, h) ? h : kLogicalHeight;
-}
-
-std::optional<float> Screen::dpi() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return std::nullopt;
-    int display = 0;
-    if (SDL_Window* win = CurrentWindow()) display = SDL_GetWindowDisplayIndex(win);
-    float ddpi = 0;
-    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) return std::nullopt;
-    return ddpi;
 }
 
 }  // namespace gw

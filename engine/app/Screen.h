@@ -1,7 +1,6 @@
 #pragma once
 // The screen as game code sees it: the logical 1080 x 1920 portrait screen that every screen
 // point refers to, and the real window behind it (letterboxed by the renderer).
-#include <optional>
 
 namespace gw {
 
@@ -22,10 +21,9 @@ public:
     static bool hasWindow();
     static int pixelWidth();
     static int pixelHeight();
-    // Called by the renderer when its window opens or is resized; (0, 0) when it closes.
+    // Fixes the window size that pixelWidth / pixelHeight report (tests); (0, 0) goes back to
+    // asking SDL for the game's window.
     static void SetWindowSize(int w, int h);
-    // Dots per inch of the display the window is on, when the system knows it.
-    static std::optional<float> dpi();
 };
 
 }  // namespace gw

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
-#include "engine/data/Content.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/Content.h"
+#include "engine/core/ContentError.h"
 
 namespace gw {
 

@@ -1,5 +1,5 @@
 #include "engine/audio/AudioSource.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace gw {
 

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 
 namespace gw {
 
@@ -24,7 +23,7 @@ void AudioSource::Bind(Methods& m) {
 }
 
 AudioSource::~AudioSource() {
-    if (Engine* e = Engine::TryGet()) e->audio().StopSource(*this);
+    if (AudioSystem* a = FindService<AudioSystem>()) a->StopSource(*this);
 }
 
 void AudioSource::OnEnable() {
@@ -32,15 +31,17 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::OnDisable() {
-    Engine::Get().audio().StopSource(*this);
+    Audio().StopSource(*this);
     voice_ = 0;
 }
+
+AudioSystem& AudioSource::Audio() const { return Service<AudioSystem>("audio system"); }
 
 void AudioSource::OnFrame() {
     float v = effectiveVolume();
     if (v == appliedVolume_) return;
     appliedVolume_ = v;
-    Engine::Get().audio().SourceVolumeChanged(*this);
+    Audio().SourceVolumeChanged(*this);
 }
 
 float AudioSource::effectiveVolume() const { return mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f); }
@@ -54,18 +55,18 @@ void AudioSource::Play() {
         Log::Warning("{}: Play without a clip", DebugName());
         return;
     }
-    AudioSystem& audio = Engine::Get().audio();
+    AudioSystem& audio = Audio();
     audio.Stop(voice_);
     voice_ = audio.Play(*clip, *this, 1.0f, loop || clip->loop(), false);
     appliedVolume_ = effectiveVolume();
 }
 
 void AudioSource::Stop() {
-    Engine::Get().audio().Stop(voice_);
+    Audio().Stop(voice_);
     voice_ = 0;
 }
 
-bool AudioSource::isPlaying() const { return voice_ != 0 && Engine::Get().audio().IsPlaying(voice_); }
+bool AudioSource::isPlaying() const { return voice_ != 0 && Audio().IsPlaying(voice_); }
 
 void AudioSource::PlayOneShot(Asset<AudioClip> oneShot, float volumeScale) {
     if (!isActiveAndEnabled()) {
@@ -76,7 +77,7 @@ void AudioSource::PlayOneShot(Asset<AudioClip> oneShot, float volumeScale) {
         Log::Warning("{}: PlayOneShot without a clip", DebugName());
         return;
     }
-    Engine::Get().audio().Play(*oneShot, *this, volumeScale, false, true);
+    Audio().Play(*oneShot, *this, volumeScale, false, true);
 }
 
 }  // namespace gw

@@ -6,10 +6,12 @@
 // active; disabling or removing the source stops all its sounds. A clip made as a loop (music)
 // always loops.
 #include "engine/audio/AudioClip.h"
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/scene/Component.h"
 
 namespace gw {
+
+class AudioSystem;
 
 class AudioSource : public Component {
 public:
@@ -35,6 +37,7 @@ public:
     float effectiveVolume() const;
 
 private:
+    AudioSystem& Audio() const;
     uint64_t voice_ = 0;
     float appliedVolume_ = -1;  // what the mixer was last told
 };

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/GameObject.h"
+#include "engine/time/Clock.h"
 
 namespace gw {
 
@@ -21,20 +21,14 @@ int g_openCount = 0;   // engines sharing the one mixer device
 int g_generation = 0;  // of the device now open
 int g_lastGeneration = 0;
 
-double Now() {
-    Engine* e = Engine::TryGet();
-    return e ? e->clock().realTime() : 0.0;
-}
-double GameTime() {
-    Engine* e = Engine::TryGet();
-    return e ? e->clock().time() : 0.0;
-}
 int MixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 }  // namespace
 
 int AudioSystem::DeviceGeneration() { return g_generation; }
 
-AudioSystem::AudioSystem(bool headless) : headless_(headless) {
+double AudioSystem::Now() const { return clock_ ? clock_->realTime() : 0.0; }
+
+AudioSystem::AudioSystem(bool headless, const Clock* clock) : headless_(headless), clock_(clock) {
     if (headless_) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info("audio: no audio system ({}); running silent", SDL_GetError());
@@ -63,7 +57,8 @@ uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float vol
     Prune();
     Voice v{nextVoice_++, -1, Now() + clip.length(), loop, volumeScale, &source};
     if (playbacks_.size() >= kMaxPlaybacks) playbacks_.erase(playbacks_.begin(), playbacks_.begin() + kMaxPlaybacks / 2);
-    playbacks_.push_back({clip.name(), source.gameObject().Path(), GameTime(), loop, source.effectiveVolume() * volumeScale, oneShot});
+    double gameTime = clock_ ? clock_->time() : 0.0;
+    playbacks_.push_back({clip.name(), source.gameObject().Path(), gameTime, loop, source.effectiveVolume() * volumeScale, oneShot});
     if (deviceOpen_) {
         if (Mix_Chunk* chunk = clip.Chunk()) {
             int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
@@ -130,8 +125,21 @@ void AudioSystem::Pause(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     if (!deviceOpen_) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    int n = Mix_AllocateChannels(-1);
+    if (paused) {
+        // Remember what the game had paused itself, so coming back resumes only ours.
+        channelsPausedBefore_.clear();
+        for (int c = 0; c < n; ++c)
+            if (Mix_Paused(c)) channelsPausedBefore_.push_back(c);
+        musicPausedBefore_ = Mix_PausedMusic() != 0;
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        for (int c = 0; c < n; ++c)
+            if (std::find(channelsPausedBefore_.begin(), channelsPausedBefore_.end(), c) == channelsPausedBefore_.end())
+                Mix_Resume(c);
+        if (!musicPausedBefore_) Mix_ResumeMusic();
+    }
 }
 
 void AudioSystem::Prune() {

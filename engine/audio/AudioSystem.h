@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/scene/Object.h"
 
 namespace gw {
 
 class AudioClip;
 class AudioSource;
+class Clock;
 
 struct Playback {
     std::string clip;    // content path
@@ -28,7 +29,9 @@ struct Playback {
 
 class AudioSystem : public EngineSystem {
 public:
-    explicit AudioSystem(bool headless);
+    // `clock` (may be null: every time reads 0) dates the playbacks and times unheard voices; it
+    // must outlive the system.
+    explicit AudioSystem(bool headless, const Clock* clock = nullptr);
     ~AudioSystem() override;
 
     bool deviceOpen() const { return deviceOpen_; }
@@ -44,7 +47,8 @@ public:
     void StopAll();
     bool IsPlaying(uint64_t voice) const;
 
-    // The app losing and regaining focus: every channel pauses, nothing is forgotten.
+    // The app losing and regaining focus: every channel pauses, nothing is forgotten; coming back
+    // resumes only what the pause stopped.
     void Pause(bool paused);
     bool paused() const { return paused_; }
 
@@ -69,12 +73,16 @@ private:
         Ref<AudioSource> source;
     };
     bool Finished(const Voice& v, double now) const;
+    double Now() const;
     void Prune();
     void Halt(const Voice& v);
 
     bool headless_;
+    const Clock* clock_;
     bool deviceOpen_ = false;
     bool paused_ = false;
+    std::vector<int> channelsPausedBefore_;  // by the game itself, when the app went away
+    bool musicPausedBefore_ = false;
     uint64_t nextVoice_ = 1;
     std::vector<Voice> voices_;
     std::vector<uint64_t> channelOwner_;  // voice id per mixer channel

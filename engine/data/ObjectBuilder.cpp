@@ -4,7 +4,7 @@
 #include <set>
 
 #include "engine/data/Template.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 

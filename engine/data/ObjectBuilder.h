@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 
 namespace gw {
 

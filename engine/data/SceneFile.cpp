@@ -1,6 +1,6 @@
 #include "engine/data/SceneFile.h"
 
-#include "engine/data/Content.h"
+#include "engine/core/Content.h"
 #include "engine/data/ObjectBuilder.h"
 #include "engine/scene/Scene.h"
 

@@ -1,7 +1,7 @@
 #include "engine/data/Settings.h"
 
-#include "engine/data/Content.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/Content.h"
+#include "engine/core/ContentError.h"
 
 namespace gw {
 

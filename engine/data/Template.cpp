@@ -1,13 +1,19 @@
 #include "engine/data/Template.h"
 
-#include "engine/app/Engine.h"
-#include "engine/data/Content.h"
+#include "engine/core/Content.h"
 #include "engine/data/ObjectBuilder.h"
 #include "engine/scene/Scene.h"
 
 namespace gw {
 
 namespace {
+// New instances go into the scene the engine plays.
+Scene& TargetScene() {
+    Scene* s = Scene::Active();
+    if (!s) throw EngineError("no scene is running");
+    return *s;
+}
+
 // Templates that name each other would recurse while checking; the outer load checks them all.
 std::set<std::string>& Loading() {
     static std::set<std::string> s;
@@ -41,7 +47,7 @@ std::shared_ptr<Template> Template::Load(const std::string& path) {
 GameObject& Instantiate(const TemplateRef& t, GameObject* parent) {
     if (!t) throw EngineError("Instantiate of an empty template");
     std::unique_ptr<GameObject> tree = BuildTemplateTree(t->json(), t->path());
-    return Engine::Get().scene().Attach(std::move(tree), parent);
+    return TargetScene().Attach(std::move(tree), parent);
 }
 
 GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
@@ -58,7 +64,7 @@ GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, Game
         tree->transform().SetLocalPosition(position);
         tree->transform().SetLocalRotation(rotation);
     }
-    return Engine::Get().scene().Attach(std::move(tree), p);
+    return TargetScene().Attach(std::move(tree), p);
 }
 
 }  // namespace gw

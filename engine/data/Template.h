@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/math/Math.h"
 
 namespace gw {

@@ -1,20 +1,13 @@
 #include "engine/input/Input.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/physics/Collision.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/UiPointer.h"
 
 namespace gw {
 
@@ -68,10 +61,14 @@ vec2 WindowMapping::ToLogical(float wx, float wy) const {
             kLogicalHeight - wy * kLogicalHeight / static_cast<float>(std::max(height, 1))};
 }
 
-Input::Input() : ui_(std::make_unique<UiPointer>()) {}
+Input::Input(bool readsWindowEvents) : readsWindowEvents_(readsWindowEvents) {}
 Input::~Input() = default;
 
-Input& Input::Current() { return Engine::Get().input(); }
+Input& Input::Current() {
+    Scene* s = Scene::Active();
+    if (!s) throw EngineError("no scene is running");
+    return s->services().Get<Input>("input");
+}
 
 // ---- game code -------------------------------------------------------------------------------
 
@@ -85,26 +82,25 @@ const Touch& Input::GetTouch(int i) {
     return t[static_cast<size_t>(i)];
 }
 
-const std::vector<Touch>& Input::touches() { return Current().touches_; }
 
-const Touch* Input::Finger0() const {
+const Touch* Input::finger0() const {
     for (const Touch& t : touches_)
         if (t.fingerId == 0) return &t;
     return nullptr;
 }
 
 bool Input::GetMouseButton(int button) {
-    const Touch* t = button == 0 ? Current().Finger0() : nullptr;
+    const Touch* t = button == 0 ? Current().finger0() : nullptr;
     return t && t->phase != TouchPhase::Ended && t->phase != TouchPhase::Canceled;
 }
 
 bool Input::GetMouseButtonDown(int button) {
-    const Touch* t = button == 0 ? Current().Finger0() : nullptr;
+    const Touch* t = button == 0 ? Current().finger0() : nullptr;
     return t && t->phase == TouchPhase::Began;
 }
 
 bool Input::GetMouseButtonUp(int button) {
-    const Touch* t = button == 0 ? Current().Finger0() : nullptr;
+    const Touch* t = button == 0 ? Current().finger0() : nullptr;
     return t && (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled);
 }
 
@@ -135,8 +131,6 @@ float Input::GetAxis(std::string_view axis) {
         throw EngineError("unknown input axis \"" + std::string(axis) + "\"");
     return std::clamp(v, -1.0f, 1.0f);
 }
-
-bool Input::IsKnownKey(std::string_view name) { return !NormaliseKey(name).empty(); }
 
 std::string Input::NormaliseKey(std::string_view name) {
     if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
@@ -246,21 +240,14 @@ InputEvent Input::Translate(const SDL_Event& e, const WindowMapping& map) {
     return out;
 }
 
-WindowMapping Input::CurrentMapping() const {
-    if (mapping_) return mapping_();
-    WindowMapping m;
-    Renderer& r = Engine::Get().renderer();
-    if (SDL_Window* w = r.window()) SDL_GetWindowSize(w, &m.width, &m.height);
-    m.toLogical = [&r](int x, int y) { return r.WindowToLogical(x, y); };
-    return m;
-}
+WindowMapping Input::CurrentMapping() const { return mapping_ ? mapping_() : WindowMapping{}; }
 
 void Input::HandleSdlEvent(const SDL_Event& e) {
     InputEvent ev = Translate(e, CurrentMapping());
     switch (ev.type) {
         case InputEvent::Type::None: break;
         case InputEvent::Type::Quit:
-            if (Engine* eng = Engine::TryGet()) eng->Quit();
+            quitRequested_ = true;
             SetPaused(false);
             break;
         case InputEvent::Type::Pause: SetPaused(true); break;
@@ -284,36 +271,15 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
 void Input::SetPaused(bool p) {
     if (p == paused_) return;
     paused_ = p;
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    bool mixerOpen = Mix_QuerySpec(&freq, &format, &channels) != 0;
     if (p) {
         // Fingers down when the app leaves are cancelled, as a phone does.
         for (const Finger& f : fingers_)
             if (!f.ended && !f.canceled) queued_.push_back({PointerEvent::Kind::Cancel, f.source, f.position});
         keysHeld_.clear();
-        if (mixerOpen) {
-            // Remember what the game had paused itself, so coming back resumes only ours.
-            channelsPausedBefore_.clear();
-            int n = Mix_AllocateChannels(-1);
-            for (int c = 0; c < n; ++c)
-                if (Mix_Paused(c)) channelsPausedBefore_.push_back(c);
-            musicPausedBefore_ = Mix_PausedMusic() != 0;
-            Mix_Pause(-1);
-            Mix_PauseMusic();
-        }
-        Log::Info("app paused");
-    } else {
-        if (mixerOpen) {
-            int n = Mix_AllocateChannels(-1);
-            for (int c = 0; c < n; ++c)
-                if (std::find(channelsPausedBefore_.begin(), channelsPausedBefore_.end(), c) ==
-                    channelsPausedBefore_.end())
-                    Mix_Resume(c);
-            if (!musicPausedBefore_) Mix_ResumeMusic();
-        }
-        Log::Info("app resumed");
     }
+    if (pauseListener_) pauseListener_(p);
+    if (p) Log::Info("app paused");
+    else Log::Info("app resumed");
 }
 
 void Input::WaitWhilePaused() {
@@ -324,7 +290,7 @@ void Input::WaitWhilePaused() {
     SDL_Event e;
     while (paused_) {
         if (SDL_WaitEventTimeout(&e, 200)) HandleSdlEvent(e);
-        if (Engine* eng = Engine::TryGet(); eng && eng->quitRequested()) SetPaused(false);
+        if (quitRequested_) SetPaused(false);
     }
 }
 
@@ -381,7 +347,7 @@ void Input::ApplyPointer(const PointerEvent& e) {
 
 void Input::BeginFrame() {
     // Window mode reads SDL; headless runs take only scripted input.
-    if (!Engine::Get().options().headless && SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (readsWindowEvents_ && SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) HandleSdlEvent(e);
     }
@@ -445,7 +411,7 @@ void Input::SendPointerHook(GameObject& o, void (Component::*hook)(), const char
 }
 
 void Input::DispatchPointerHooks() {
-    const Touch* f0 = Finger0();
+    const Touch* f0 = finger0();
     if (!f0) {
         pointerTarget_.Reset();
         return;
@@ -453,12 +419,9 @@ void Input::DispatchPointerHooks() {
     switch (f0->phase) {
         case TouchPhase::Began: {
             pointerTarget_.Reset();
-            Camera* cam = Camera::main();
-            if (!cam) return;
-            vec3 world = cam->ScreenToWorld(vec3(f0->position, 0.0f));
-            Collider* hit = Engine::Get().physics().OverlapPoint(vec2(world));
+            GameObject* hit = picker_ ? picker_(f0->position) : nullptr;
             if (!hit) return;
-            pointerTarget_ = &hit->gameObject();
+            pointerTarget_ = hit;
             SendPointerHook(*pointerTarget_, &Component::OnPointerDown, "OnPointerDown");
             break;
         }
@@ -476,14 +439,10 @@ void Input::DispatchPointerHooks() {
     }
 }
 
-void Input::AfterPhysics() {
-    DispatchPointerHooks();
-    ui_->Update(Engine::Get().scene(), Finger0());
-}
+GameObject* Input::pointerTarget() const { return pointerTarget_.Get(); }
 
-void Input::SceneUnloading(Scene&) {
-    pointerTarget_.Reset();
-    ui_->Reset();
-}
+void Input::AfterPhysics() { DispatchPointerHooks(); }
+
+void Input::SceneUnloading(Scene&) { pointerTarget_.Reset(); }
 
 }  // namespace gw

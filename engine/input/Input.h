@@ -5,6 +5,11 @@
 // and BeginFrame turns the events queued since the last frame into this frame's touch list. The
 // first finger down is finger 0 whatever its source, so a mouse acts as a finger as on a phone,
 // and finger 0 is also "mouse button 0".
+//
+// Input knows nothing of the systems around it; the engine hands it what it needs: how window
+// coordinates map to the logical screen (the renderer's letterbox), what lies under a screen point
+// (the main camera and the physics world), and who wants to know when the app goes away and comes
+// back (audio). The UI reads finger 0 itself, after the pointer hooks.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Object.h"
 
@@ -23,7 +28,6 @@ namespace gw {
 
 class Component;
 class GameObject;
-class UiPointer;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -63,20 +67,32 @@ public:
     static constexpr uint64_t kMouseSource = 1;
     static constexpr uint64_t kScriptSource = 2;
 
-    Input();
+    // With `readsWindowEvents` (window mode) each frame begins by reading SDL's event queue;
+    // otherwise only queued and scripted input counts.
+    explicit Input(bool readsWindowEvents = false);
     ~Input() override;
 
     // Frame step 1: pump SDL (window mode) and build this frame's touches and keys.
     void BeginFrame() override;
-    // Frame step 4: pointer hooks on colliders, then UI presses.
+    // Frame step 4: pointer hooks on the collider a press began on.
     void AfterPhysics() override;
     void SceneUnloading(Scene&) override;
 
-    // --- game code: static, reading the running engine's input ------------------------------
+    // Finger 0 this frame (the mouse's left button or the first touch), or nullptr.
+    const Touch* finger0() const;
+
+    // --- what the engine hands it ------------------------------------------------------------
+    // The object under a screen point (logical px) that a press there goes to, or nullptr.
+    void SetPointerPicker(std::function<GameObject*(vec2 screenPoint)> picker) { picker_ = std::move(picker); }
+    // How window coordinates map to logical px; by default, identity with y flipped.
+    void SetWindowMapping(std::function<WindowMapping()> provider) { mapping_ = std::move(provider); }
+    // Told whenever the app goes to the background (true) and comes back (false).
+    void SetPauseListener(std::function<void(bool paused)> listener) { pauseListener_ = std::move(listener); }
+
+    // --- game code: static, reading the active scene's input ---------------------------------
     static int touchCount();
     // An index outside [0, touchCount) is an EngineError.
     static const Touch& GetTouch(int i);
-    static const std::vector<Touch>& touches();
     // Button 0 is finger 0 (the mouse's left button or the first touch); other buttons read false.
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
@@ -101,25 +117,25 @@ public:
     // --- window and platform -----------------------------------------------------------------
     // Queues a raw pointer report for the next BeginFrame (what SDL events and the driver feed).
     void QueuePointer(const PointerEvent& e) { queued_.push_back(e); }
-    // Applies one SDL event: pointer and key reports are queued, quit asks the engine to stop,
-    // focus changes pause and resume.
+    // Applies one SDL event: pointer and key reports are queued, quit is remembered (see
+    // quitRequested), focus changes pause and resume.
     void HandleSdlEvent(const SDL_Event& e);
     // Pure translation of one SDL event, with SDL's synthetic duplicates (mouse from touch,
     // touch from mouse) dropped as None.
     static InputEvent Translate(const SDL_Event& e, const WindowMapping& map);
-    // Overrides how window coordinates map to logical px (tests); by default the renderer's.
-    void SetWindowMapping(std::function<WindowMapping()> provider) { mapping_ = std::move(provider); }
 
-    // The app is in the background: the window loop runs no frames and sound is paused.
+    // The app is in the background: the window loop runs no frames and the pause listener has
+    // paused the sound.
     bool paused() const { return paused_; }
     void SetPaused(bool p);
-    // Blocks on SDL events until the app comes back (or quit is asked for).
+    // Blocks on SDL events until the app comes back (or the window is closed).
     void WaitWhilePaused();
+    // The window was closed (SDL's quit event).
+    bool quitRequested() const { return quitRequested_; }
 
     // The object the current press began on (empty when none).
-    GameObject* pointerTarget() const { return pointerTarget_.Get(); }
+    GameObject* pointerTarget() const;
 
-    static bool IsKnownKey(std::string_view name);
     static std::string NormaliseKey(std::string_view name);  // "w" -> "W"; unknown -> ""
 
 private:
@@ -135,7 +151,6 @@ private:
     void ApplyPointer(const PointerEvent& e);
     Finger* FindFinger(uint64_t source);
     int FreeFingerId() const;
-    const Touch* Finger0() const;
     static Input& Current();
     void DispatchPointerHooks();
     void SendPointerHook(GameObject& o, void (Component::*hook)(), const char* name);
@@ -151,12 +166,13 @@ private:
     float scriptHorizontal_ = 0, scriptVertical_ = 0;
 
     Ref<GameObject> pointerTarget_;
-    std::unique_ptr<UiPointer> ui_;
+    std::function<GameObject*(vec2)> picker_;
     std::function<WindowMapping()> mapping_;
+    std::function<void(bool)> pauseListener_;
 
+    bool readsWindowEvents_;
     bool paused_ = false;
-    std::vector<int> channelsPausedBefore_;
-    bool musicPausedBefore_ = false;
+    bool quitRequested_ = false;
 };
 
 }  // namespace gw

@@ -31,6 +31,11 @@ Color Lerp(const Color& a, const Color& b, float t);
 inline constexpr float kDeg2Rad = 0.017453292519943295f;
 inline constexpr float kRad2Deg = 57.29577951308232f;
 
+// The logical screen every screen point refers to: 1080 x 1920 px, portrait, origin bottom-left,
+// y up; windows and offscreen targets letterbox it.
+inline constexpr float kLogicalWidth = 1080.0f;
+inline constexpr float kLogicalHeight = 1920.0f;
+
 // Rotation from Euler angles in degrees, order z, x, y.
 quat EulerToQuat(vec3 degrees);
 // Euler angles in degrees (each in [0, 360)) of a rotation, the inverse of EulerToQuat.

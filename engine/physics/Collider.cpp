@@ -4,8 +4,7 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/app/Engine.h"
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -86,7 +85,7 @@ void Collider::Describe(Fields& f) {
     f("offset", offset);
 }
 
-void Collider::OnEnable() { Engine::Get().physics().AddCollider(*this); }
+void Collider::OnEnable() { Service<PhysicsWorld>("physics world").AddCollider(*this); }
 
 void Collider::OnDisable() {
     if (world_) world_->DisableCollider(*this);

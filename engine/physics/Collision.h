@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
-#include "engine/render/Bounds.h"
+#include "engine/math/Bounds.h"
 #include "engine/scene/Component.h"
 
 class b2Fixture;

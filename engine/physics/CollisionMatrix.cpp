@@ -1,7 +1,7 @@
 #include "engine/physics/CollisionMatrix.h"
 
-#include "engine/data/ContentError.h"
-#include "engine/scene/EngineError.h"
+#include "engine/core/ContentError.h"
+#include "engine/core/EngineError.h"
 
 namespace gw {
 

@@ -5,8 +5,7 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/scene/Scene.h"
@@ -131,15 +130,13 @@ struct PhysicsWorld::Filter : b2ContactFilter {
 
 // ---- lifetime --------------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() {
+PhysicsWorld::PhysicsWorld(const nlohmann::json& settings) {
     // Built inside the engine's constructor, where throwing would leave a half-made engine
     // registered: a bad matrix is reported and every layer meets every other.
-    if (Engine* e = Engine::TryGet()) {
-        try {
-            matrix_ = CollisionMatrix::FromSettings(e->settings().json());
-        } catch (const std::exception& ex) {
-            Log::Error("physics layers: {}", ex.what());
-        }
+    try {
+        matrix_ = CollisionMatrix::FromSettings(settings);
+    } catch (const std::exception& ex) {
+        Log::Error("physics layers: {}", ex.what());
     }
     listener_ = std::make_unique<Listener>(*this);
     filter_ = std::make_unique<Filter>(*this);
@@ -190,8 +187,6 @@ void PhysicsWorld::SceneUnloading(Scene&) { ResetWorld(); }
 
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world_->GetBodyCount()); }
 
-vec2 PhysicsWorld::gravity() const { return V2(world_->GetGravity()); }
-void PhysicsWorld::SetGravity(vec2 g) { world_->SetGravity(B2(g)); }
 
 void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& m) {
     matrix_ = m;
@@ -975,6 +970,10 @@ std::optional<RaycastHit2D> PhysicsWorld::Raycast(vec2 origin, vec2 direction, f
     return Linecast(origin, origin + direction / len * distance, mask);
 }
 
-PhysicsWorld& Physics2D::World() { return Engine::Get().physics(); }
+PhysicsWorld& Physics2D::World() {
+    Scene* s = Scene::Active();
+    if (!s) throw EngineError("no scene is running");
+    return s->services().Get<PhysicsWorld>("physics world");
+}
 
 }  // namespace gw

@@ -21,7 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
 #include "engine/physics/CollisionMatrix.h"
 #include "engine/scene/Object.h"
@@ -49,7 +49,9 @@ class PhysicsWorld : public EngineSystem {
 public:
     static constexpr float kGravity = -9.81f;
 
-    PhysicsWorld();
+    // `settings` is content/settings.json (its "layers" and "collisionMatrix"); a bad matrix is
+    // reported as an error line and every layer meets every other.
+    explicit PhysicsWorld(const nlohmann::json& settings = nlohmann::json::object());
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -76,8 +78,6 @@ public:
     // Changes which layers meet; existing contacts are filtered again.
     void SetCollisionMatrix(const CollisionMatrix& m);
 
-    vec2 gravity() const;
-    void SetGravity(vec2 g);
 
     // Brings bodies and shapes up to date with the scene now (done before every step and query).
     void SyncTransforms();
@@ -153,7 +153,7 @@ private:
     bool stepping_ = false;
 };
 
-// Short forms for game code.
+// Short forms for game code: the active scene's physics world.
 class Physics2D {
 public:
     static PhysicsWorld& World();
@@ -166,14 +166,6 @@ public:
         return World().Raycast(origin, direction, distance, layerMask);
     }
     static Collider* OverlapPoint(vec2 p, uint32_t layerMask = kAllLayers) { return World().OverlapPoint(p, layerMask); }
-    static Collider* OverlapCircle(vec2 c, float r, uint32_t layerMask = kAllLayers) {
-        return World().OverlapCircle(c, r, layerMask);
-    }
-    static int NameToLayer(std::string_view name) { return World().collisionMatrix().NameToLayer(name); }
-    static uint32_t GetMask(std::initializer_list<std::string_view> names) {
-        return World().collisionMatrix().GetMask(names);
-    }
-    static vec2 gravity() { return World().gravity(); }
 };
 
 }  // namespace gw

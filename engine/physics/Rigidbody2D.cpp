@@ -2,8 +2,7 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/app/Engine.h"
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace gw {
@@ -21,7 +20,7 @@ void Rigidbody2D::Describe(Fields& f) {
     f("constraints", constraints);
 }
 
-void Rigidbody2D::OnEnable() { Engine::Get().physics().AddBody(*this); }
+void Rigidbody2D::OnEnable() { Service<PhysicsWorld>("physics world").AddBody(*this); }
 
 void Rigidbody2D::OnDisable() {
     if (world_) world_->DisableBody(*this);

@@ -48,11 +48,18 @@ public:
     vec2 position() const;
     float rotation() const;
 
-    // Continuous force through the centre of mass, applied during the next step.
+    // Continuous force through the centre of mass, applied during the next step. Forces requested
+    // before a step add up.
     void AddForce(vec2 force);
-    // Moves to the position during the next step; the last request before a step wins. A
-    // kinematic body travels there (sweeping through what lies between), others are placed there.
+    // Moves to the position during the next physics step (a request made in OnFrame waits for the
+    // next frame's first step). A kinematic body travels there (sweeping through what lies
+    // between), others are placed there. The move wins over a transform set by code since the
+    // last step, and the next step alone applies it.
+    // @warning Requests do not add up: the last one before a step wins and the earlier ones are
+    // dropped without a word. Two paths that each move the body in one frame (a touch in OnFrame
+    // and a pointer hook, say) must agree which of them has the last word.
     void MovePosition(vec2 position);
+    // The same for the rotation, in degrees; the last request before a step wins.
     void MoveRotation(float degrees);
 
     bool isKinematic() const { return bodyType == BodyType::Kinematic; }

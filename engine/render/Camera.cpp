@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/scene/GameObject.h"
 
 namespace gw {

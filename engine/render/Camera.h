@@ -5,13 +5,10 @@
 #include <array>
 
 #include "engine/math/Math.h"
-#include "engine/render/Bounds.h"
+#include "engine/math/Bounds.h"
 #include "engine/scene/Component.h"
 
 namespace gw {
-
-inline constexpr float kLogicalWidth = 1080.0f;
-inline constexpr float kLogicalHeight = 1920.0f;
 
 class Camera : public Component {
 public:

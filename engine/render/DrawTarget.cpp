@@ -1,6 +1,9 @@
 #include "engine/render/DrawTarget.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -10,7 +13,13 @@
 
 namespace gw {
 
-DrawTarget::DrawTarget(SDL_Renderer* r, const Camera& camera, const Letterbox& box) : renderer(r) {
+struct DrawTarget::Batch {
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+
+DrawTarget::DrawTarget(SDL_Renderer* r, const Camera& camera, const Letterbox& box)
+    : renderer(r), batch_(std::make_unique<Batch>()) {
     const Transform& t = camera.transform();
     mat4 cameraToWorld = glm::translate(mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
     vec2 h = camera.halfExtents();
@@ -22,9 +31,11 @@ DrawTarget::DrawTarget(SDL_Renderer* r, const Camera& camera, const Letterbox& b
     toPixel[3][1] = static_cast<float>(box.offsetY) + halfH;
     worldToPixel = toPixel * glm::inverse(cameraToWorld);
     camera.CalculateFrustumPlanes(planes);
-    vertices_.reserve(4096);
-    indices_.reserve(6144);
+    batch_->vertices.reserve(4096);
+    batch_->indices.reserve(6144);
 }
+
+DrawTarget::~DrawTarget() = default;
 
 bool DrawTarget::Visible(const Bounds& b) const { return !cull || Camera::TestPlanesAABB(planes, b); }
 
@@ -52,24 +63,27 @@ void DrawTarget::Quad(SDL_Texture* texture, const mat4& l2w, vec2 mn, vec2 mx, c
     float v0 = flipY ? 1.0f : 0.0f, v1 = 1.0f - v0;  // v0 at the top edge (max y)
     const vec2 corners[4] = {{mn.x, mx.y}, {mx.x, mx.y}, {mx.x, mn.y}, {mn.x, mn.y}};
     const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    int base = static_cast<int>(vertices_.size());
+    std::vector<SDL_Vertex>& vertices = batch_->vertices;
+    int base = static_cast<int>(vertices.size());
     for (int i = 0; i < 4; ++i) {
         vec4 p = m * vec4(corners[i], 0, 1);
-        vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, col, uv[i]});
+        vertices.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, col, uv[i]});
     }
     const int tri[6] = {0, 1, 2, 0, 2, 3};
-    for (int i : tri) indices_.push_back(base + i);
+    for (int i : tri) batch_->indices.push_back(base + i);
     ++quads;
     // Keep batches small enough for the software rasteriser's per-call buffers.
-    if (vertices_.size() >= 4096) Flush();
+    if (vertices.size() >= 4096) Flush();
 }
 
 void DrawTarget::Flush() {
-    if (!vertices_.empty())
-        SDL_RenderGeometry(renderer, texture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
-    vertices_.clear();
-    indices_.clear();
+    std::vector<SDL_Vertex>& vertices = batch_->vertices;
+    std::vector<int>& indices = batch_->indices;
+    if (!vertices.empty())
+        SDL_RenderGeometry(renderer, texture_, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+    vertices.clear();
+    indices.clear();
 }
 
 }  // namespace gw

@@ -1,13 +1,14 @@
 #pragma once
 // One frame being drawn: the projection from world space to target pixels, the camera's view
 // volume for culling, and a batch of textured quads sent to SDL_RenderGeometry per texture run.
-#include <SDL.h>
-
 #include <array>
-#include <vector>
+#include <memory>
 
+#include "engine/math/Bounds.h"
 #include "engine/math/Math.h"
-#include "engine/render/Bounds.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace gw {
 
@@ -22,6 +23,9 @@ struct DrawTarget {
     size_t quads = 0;
 
     DrawTarget(SDL_Renderer* r, const Camera& camera, const Letterbox& box);
+    ~DrawTarget();
+    DrawTarget(const DrawTarget&) = delete;
+    DrawTarget& operator=(const DrawTarget&) = delete;
 
     bool Visible(const Bounds& b) const;
     // A quad with local corners (x0, y0)-(x1, y1) in the plane z = 0 of `localToWorld`, skipped
@@ -31,9 +35,9 @@ struct DrawTarget {
     void Flush();
 
 private:
+    struct Batch;  // SDL's vertices, kept out of this header
     SDL_Texture* texture_ = nullptr;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
+    std::unique_ptr<Batch> batch_;
 };
 
 // World AABB of the quad (min..max at z = 0) under `m`.

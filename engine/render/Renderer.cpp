@@ -7,15 +7,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawTarget.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/EngineError.h"
+#include "engine/core/EngineError.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/UiDraw.h"
 
 namespace gw {
 
@@ -42,11 +40,10 @@ vec2 Letterbox::ToTarget(vec2 p) const {
 
 // ---- Renderer ------------------------------------------------------------------------------
 
-Renderer::Renderer(bool headless) : headless_(headless) {
-    if (Engine* e = Engine::TryGet()) {
-        const auto& s = e->settings().Section("render");
-        offscreenWidth_ = s.value("offscreenWidth", offscreenWidth_);
-        offscreenHeight_ = s.value("offscreenHeight", offscreenHeight_);
+Renderer::Renderer(bool headless, const nlohmann::json& settings) : headless_(headless) {
+    if (settings.is_object()) {
+        offscreenWidth_ = settings.value("offscreenWidth", offscreenWidth_);
+        offscreenHeight_ = settings.value("offscreenHeight", offscreenHeight_);
         if (offscreenWidth_ <= 0 || offscreenHeight_ <= 0)
             throw EngineError("settings.json: render: offscreen size must be positive");
     }
@@ -136,6 +133,12 @@ Letterbox Renderer::letterbox() const {
     int w = offscreenWidth_, h = offscreenHeight_;
     if (!headless_ && renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
     return Letterbox::Fit(w, h);
+}
+
+bool Renderer::WindowSize(int& width, int& height) const {
+    if (!window_) return false;
+    SDL_GetWindowSize(window_, &width, &height);
+    return true;
 }
 
 vec2 Renderer::WindowToLogical(int windowX, int windowY) const {
@@ -244,7 +247,7 @@ void Renderer::DrawWorld() {
         SDL_RenderSetClipRect(renderer_, nullptr);
         quadsDrawn_ = target.quads;
     }
-    if (Engine* e = Engine::TryGet()) DrawUi(e->scene(), renderer_, box.scale, box.offsetX, box.offsetY);
+    if (overlay_) overlay_->DrawOverlay(renderer_, box);
 }
 
 void Renderer::DrawFrame() {

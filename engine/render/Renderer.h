@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineSystem.h"
+#include <nlohmann/json.hpp>
+
+#include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
 
 struct SDL_Window;
@@ -16,6 +18,16 @@ namespace gw {
 
 class RendererComponent;
 class Camera;
+struct Letterbox;
+
+// Something drawn over the world in screen space (the UI), last in every frame that is drawn.
+class RenderOverlay {
+public:
+    virtual void DrawOverlay(SDL_Renderer* target, const Letterbox& box) = 0;
+
+protected:
+    ~RenderOverlay() = default;
+};
 
 // Where the logical screen lands in a target of some pixel size: px = offsetX + x * scale,
 // py = offsetY + (1920 - y) * scale.
@@ -32,7 +44,9 @@ struct Letterbox {
 
 class Renderer : public EngineSystem {
 public:
-    explicit Renderer(bool headless);
+    // `settings`: the "render" section of content/settings.json ({"offscreenWidth",
+    // "offscreenHeight"}); a size that is not positive is an EngineError.
+    explicit Renderer(bool headless, const nlohmann::json& settings = nlohmann::json::object());
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -44,6 +58,8 @@ public:
 
     SDL_Window* window() { return window_; }
     SDL_Renderer* sdlRenderer() { return renderer_; }
+    // The window's size in window coordinates (what mouse events use); false without a window.
+    bool WindowSize(int& width, int& height) const;
     // A window pixel (origin top-left) to logical screen px (origin bottom-left), through the letterbox.
     vec2 WindowToLogical(int windowX, int windowY) const;
     // The letterbox of the current target (the window's drawable, or the offscreen surface).
@@ -62,6 +78,9 @@ public:
     std::vector<RendererComponent*> DrawList(const Camera* camera, bool culled) const;
     // Quads sent to the GPU in the last drawn frame.
     size_t quadsDrawnLastFrame() const { return quadsDrawn_; }
+
+    // Drawn over the world in every frame (the UI); nullptr for none. Not owned.
+    void SetOverlay(RenderOverlay* overlay) { overlay_ = overlay; }
 
     // Component registry (RendererComponent's OnEnable / OnDisable).
     void Register(RendererComponent* r);
@@ -82,6 +101,7 @@ private:
     int offscreenWidth_ = 540;
     int offscreenHeight_ = 960;
     std::vector<RendererComponent*> components_;
+    RenderOverlay* overlay_ = nullptr;
     size_t quadsDrawn_ = 0;
 };
 

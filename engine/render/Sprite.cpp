@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "engine/data/Content.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/Content.h"
+#include "engine/core/ContentError.h"
 
 namespace gw {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/math/Math.h"
 
 struct SDL_Surface;

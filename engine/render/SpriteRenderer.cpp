@@ -2,9 +2,8 @@
 
 #include <atomic>
 
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Fields.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawTarget.h"
 #include "engine/render/Renderer.h"
@@ -25,7 +24,7 @@ RendererComponent::~RendererComponent() {
 }
 
 void RendererComponent::OnEnable() {
-    if (Engine* e = Engine::TryGet()) e->renderer().Register(this);
+    if (Renderer* r = FindService<Renderer>()) r->Register(this);
 }
 
 void RendererComponent::OnDisable() {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Asset.h"
-#include "engine/render/Bounds.h"
+#include "engine/scene/Asset.h"
+#include "engine/math/Bounds.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Component.h"
 

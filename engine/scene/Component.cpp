@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "engine/sequence/Scheduler.h"
 
@@ -11,17 +11,19 @@ namespace gw {
 
 Component::~Component() {
     if (sequences_.empty()) return;
-    // A sequence that is executing right now (it destroyed its own owner) ends at its next wait;
-    // it must not reach back to this component then.
-    auto copy = sequences_;
+    StopAllSequences();
+    // What is left is executing right now (it destroyed its own owner): it ends at its next wait
+    // and must not reach back to this component then.
     Scheduler& s = Scheduler::Current();
-    for (auto h : copy) {
-        s.Stop(h);
-        s.Disown(h);
-    }
+    for (SequenceHandle h : sequences_) s.Disown(h);
 }
 
 Transform& Component::transform() const { return object_->transform(); }
+
+const Services& Component::services() const {
+    Scene* s = object_ ? object_->scene() : nullptr;
+    return s ? s->services() : Services::None();
+}
 
 const std::string& Component::TypeName() const { return type_->name(); }
 
@@ -66,13 +68,7 @@ void Component::StopSequence(SequenceHandle h) {
 }
 
 void Component::StopAllSequences() {
-    // Newest first, by index: stopping untracks the handle (or defers it when it is the one
-    // executing now), and copying the list would allocate on every pooled object's return.
-    Scheduler& s = Scheduler::Current();
-    for (size_t i = sequences_.size(); i-- > 0;) {
-        if (i >= sequences_.size()) continue;  // a stop ended several at once
-        s.Stop(sequences_[i]);
-    }
+    if (!sequences_.empty()) Scheduler::Current().StopGroup(sequences_);
 }
 
 void Component::UntrackSequence(SequenceHandle h) {

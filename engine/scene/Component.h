@@ -5,10 +5,26 @@
 // OnDisable as the component becomes / stops being enabled-and-active; OnStart once before its
 // first OnPhysicsStep or OnFrame; OnRemove when the destruction of its object takes effect.
 // Deactivating the object stops all of the component's sequences; disabling the component does not.
+//
+// What every hook can count on:
+// - A hook may create, activate, deactivate and destroy anything, its own object included.
+//   Destroy takes effect at the end of the frame: until then the object keeps getting its hooks;
+//   only tag look-ups stop finding it. A component added during the OnFrame pass gets its first
+//   OnFrame in the next frame (after its OnStart).
+// - OnFrame and OnPhysicsStep are called only on types that override them, and only while the
+//   component receives them (SetReceivesFrames); an override may return through the empty base
+//   hook and still gets every later call.
+// - A fault (any std::exception, an empty Ref, an index outside its list) ends only the hook that
+//   raised it, with one error line naming the object and the component.
+// @warning Keep no raw pointer to another object or component across frames: hold a Ref, which
+//   reads empty once its target is gone.
+// @warning A hook that destroys its own component at once (DestroyImmediate(this)) must return
+//   without touching the component again.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Services.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
 
@@ -22,7 +38,7 @@ class TypeInfo;
 class Collider;
 struct Collision;
 
-class Component : public Object {
+class Component : public Object, public SequenceOwner {
 public:
     Component() = default;
     ~Component() override;
@@ -44,8 +60,10 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnStart() {}
-    virtual void OnFrame() { wantsFrame_ = false; }
-    virtual void OnPhysicsStep() { wantsPhysicsStep_ = false; }
+    // Called only on components whose type overrides them (decided when the type is registered),
+    // so an override may call these empty bases freely.
+    virtual void OnFrame() {}
+    virtual void OnPhysicsStep() {}
     virtual void OnCollision(const Collision&) {}
     virtual void OnTrigger(Collider&) {}
     virtual void OnPointerDown() {}
@@ -59,22 +77,43 @@ public:
     // Starts a sequence this component's type registered under `name` (a bound method
     // returning Sequence). Unknown names are an EngineError.
     SequenceHandle StartSequence(std::string_view name);
+    // Stops one of this component's own sequences, with the subtasks it awaits (Sequence.h); the
+    // handle of another component's sequence is ignored. A sequence that stops itself ends at its
+    // next wait.
     void StopSequence(SequenceHandle h);
+    // Stops all of them as one group: none of them runs another step, not even one that awaits
+    // another of the group.
     void StopAllSequences();
+    // Running sequences of this component, subtasks included.
     size_t SequenceCount() const { return sequences_.size(); }
 
+    // Whether the scene calls OnFrame / OnPhysicsStep on this component: on from the start when its
+    // type overrides the hook. A component whose work is done elsewhere for a while (a pooled
+    // bullet that its pool steps) switches it off, and on again when it wants the calls back.
+    void SetReceivesFrames(bool on) { wantsFrame_ = on; }
+    void SetReceivesPhysicsSteps(bool on) { wantsPhysicsStep_ = on; }
+    bool receivesFrames() const { return wantsFrame_; }
+    bool receivesPhysicsSteps() const { return wantsPhysicsStep_; }
+
     std::string DebugName() const override;
+
+    // A platform service of this component's scene (the physics world, the renderer...):
+    // FindService gives nullptr when there is none (or no scene), Service raises an EngineError.
+    template <class T> T* FindService() const { return services().Find<T>(); }
+    template <class T> T& Service(const char* what) const { return services().Get<T>(what); }
 
     template <class T> T* GetComponent() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
 
-    // Engine internals.
-    void TrackSequence(SequenceHandle h) { sequences_.push_back(h); }
-    void UntrackSequence(SequenceHandle h);
+    // Engine internals (the scheduler's bookkeeping).
+    void TrackSequence(SequenceHandle h) override { sequences_.push_back(h); }
+    void UntrackSequence(SequenceHandle h) override;
+    std::string SequenceOwnerName() const override { return DebugName(); }
 
 private:
     friend class GameObject;
     friend class Scene;
+    const Services& services() const;
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
@@ -84,7 +123,7 @@ private:
     bool startQueued_ = false;
     bool removed_ = false;
     size_t sceneSlot_ = static_cast<size_t>(-1);  // index in the scene's run order
-    bool wantsFrame_ = true;  // cleared by the base hooks: we stop calling empty ones
+    bool wantsFrame_ = true;  // from the type's HookUse when attached
     bool wantsPhysicsStep_ = true;
     std::vector<SequenceHandle> sequences_;
 };

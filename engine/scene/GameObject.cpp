@@ -73,6 +73,8 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> c, const TypeI
     Component& ref = *c;
     ref.object_ = this;
     ref.type_ = &type;
+    ref.wantsFrame_ = type.hooks().frame;
+    ref.wantsPhysicsStep_ = type.hooks().physicsStep;
     components_.push_back(std::move(c));
     if (scene_) {
         scene_->RegisterComponent(&ref);

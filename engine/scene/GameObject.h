@@ -32,12 +32,16 @@ public:
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Runs the hooks before it returns, walking the subtree parents first: activation gives each
+    // component OnCreate (the first time) then OnEnable; deactivation gives OnDisable and stops
+    // every sequence of every component below (disabling one component stops none).
     void SetActive(bool active);
 
     GameObject* parent() const { return parent_; }
     size_t childCount() const { return children_.size(); }
     // An index outside the children is an EngineError.
     GameObject& child(size_t i) const;
+    // @warning A hook may add or remove children: walk by index, or copy first.
     const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
     // Moves this object under `newParent` (nullptr: to the scene root). With worldPositionStays the
     // world placement is kept, else the local one.
@@ -46,11 +50,16 @@ public:
     GameObject* Find(std::string_view path) const;
     // "Root/Child/Grandchild".
     std::string Path() const;
+    // The scene it is in; nullptr while it is being built (a template or scene file not yet attached).
     Scene* scene() const { return scene_; }
+    // Destroy was asked for; the object goes at the end of the frame.
     bool IsDestroyed() const { return destroyPending_; }
 
+    // On an active object the new component gets OnCreate and OnEnable before this returns, and
+    // OnStart before its first physics step or frame.
     template <class T, class... A> T& AddComponent(A&&... args);
     Component& AddComponent(const TypeInfo& type);
+    // The first component that is a T (or derives from one), in the order they were added.
     template <class T> T* GetComponent() const;
     template <class T> std::vector<T*> GetComponents() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
@@ -87,7 +96,7 @@ private:
 
 }  // namespace gw
 
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/Component.h"
 
 namespace gw {

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/scene/EngineError.h"
+#include "engine/core/EngineError.h"
 
 namespace gw {
 

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Component.h"
 
 namespace gw {
 
-Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+namespace {
+Scene* g_active = nullptr;
+}  // namespace
 
-Scene::~Scene() { Clear(); }
+Scene::Scene(std::string name, int buildIndex, const Services* services)
+    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {}
+
+Scene::~Scene() {
+    Clear();
+    if (g_active == this) g_active = nullptr;
+}
+
+const Services& Scene::services() const { return services_ ? *services_ : Services::None(); }
+
+Scene* Scene::Active() { return g_active; }
+void Scene::SetActive(Scene* scene) { g_active = scene; }
 
 void Scene::Guard(Component& c, const char* hook, const std::function<void()>& fn) {
     try {

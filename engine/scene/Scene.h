@@ -8,19 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Services.h"
 #include "engine/scene/GameObject.h"
 
 namespace gw {
 
 class Scene {
 public:
-    Scene(std::string name = "Untitled", int buildIndex = -1);
+    // `services` (the engine's; may be null for a bare scene) must outlive the scene.
+    Scene(std::string name = "Untitled", int buildIndex = -1, const Services* services = nullptr);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
+
+    // The platform services this scene's components use (empty for a bare scene).
+    const Services& services() const;
+
+    // The scene the running engine plays, set by the engine whenever it makes one. The static
+    // entry points game code reads (Input::, Physics2D::, Instantiate without a parent) reach
+    // their services and objects through it; everything else goes through a component's own scene.
+    static Scene* Active();
+    static void SetActive(Scene* scene);
 
     // A new empty, active object at the root or under `parent`.
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -42,10 +53,14 @@ public:
     // Every object, depth first (for tools and the driver).
     void ForEachObject(const std::function<void(GameObject&)>& fn) const;
 
-    // Takes effect at the end of the frame.
+    // Takes effect at the end of the frame (frame step 9), children with their parent: OnDisable
+    // and OnRemove run then, and the objects go. Until then they keep their hooks and sequences;
+    // tag look-ups no longer find a destroyed object. Destroying twice is harmless.
     void Destroy(GameObject* o);
     void Destroy(Component* c);
-    // Removes a component now (OnDisable, OnRemove, gone).
+    // Removes a component now: OnDisable, its sequences stopped, OnRemove, gone.
+    // @warning Every pointer to it dangles at once; from inside one of its own hooks, return
+    // without touching it.
     void DestroyImmediate(Component* c);
     // Destructions requested so far, and those their OnRemove requests, in one pass.
     void ProcessDestructions();
@@ -59,8 +74,6 @@ public:
 
     // Runs one hook of one component, turning an engine fault into one error line.
     static void Guard(Component& c, const char* hook, const std::function<void()>& fn);
-
-    size_t ComponentCount() const { return components_.size() - freeComponentSlots_; }
 
     // Engine internals.
     void RegisterComponent(Component* c);
@@ -76,6 +89,7 @@ private:
 
     std::string name_;
     int buildIndex_;
+    const Services* services_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // creation order; null where removed
     size_t freeComponentSlots_ = 0;

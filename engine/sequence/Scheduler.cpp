@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/app/Log.h"
-#include "engine/scene/Component.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/Log.h"
 #include "engine/sequence/FramePool.h"
 
 namespace gw {
@@ -41,8 +41,9 @@ bool SequenceHandle::IsRunning() const { return !IsEmpty() && Scheduler::Current
 bool Sequence::ChildAwaiter::await_suspend(Handle parent) {
     Scheduler& s = Scheduler::Current();
     SequenceHandle self = s.HandleOf(parent.promise().slot);
-    started = s.Start(std::move(child), s.OwnerOf(self));
-    if (!s.IsRunning(started)) return false;  // finished at once: carry on without suspending
+    started = s.StartChild(std::move(child), self);
+    // Finished at once: carry on without suspending, unless this one is being stopped.
+    if (!s.IsRunning(started)) return s.IsStopping(self);
     s.WaitSequence(parent.promise().slot, started);
     return true;
 }
@@ -84,11 +85,20 @@ bool Scheduler::IsRunning(SequenceHandle h) const {
     return h.index > 0 && h.index < slots_.size() && slots_[h.index].gen == h.gen && slots_[h.index].live;
 }
 
-Component* Scheduler::OwnerOf(SequenceHandle h) const {
+bool Scheduler::IsStopping(SequenceHandle h) const { return IsRunning(h) && slots_[h.index].stopRequested; }
+
+SequenceOwner* Scheduler::OwnerOf(SequenceHandle h) const {
     return IsRunning(h) ? slots_[h.index].owner : nullptr;
 }
 
-SequenceHandle Scheduler::Start(Sequence seq, Component* owner) {
+SequenceHandle Scheduler::Start(Sequence seq, SequenceOwner* owner) { return Launch(std::move(seq), owner, {}); }
+
+SequenceHandle Scheduler::StartChild(Sequence child, SequenceHandle parent) {
+    if (IsStopping(parent)) return {};
+    return Launch(std::move(child), OwnerOf(parent), parent);
+}
+
+SequenceHandle Scheduler::Launch(Sequence seq, SequenceOwner* owner, SequenceHandle parent) {
     if (!seq.Valid()) return {};
     uint32_t idx;
     if (!free_.empty()) {
@@ -105,9 +115,13 @@ SequenceHandle Scheduler::Start(Sequence seq, Component* owner) {
     s.live = true;
     s.executing = false;
     s.stopRequested = false;
+    s.parent = parent;
+    s.child = {};
     s.waiters.clear();
     ++running_;
     SequenceHandle handle{idx, s.gen};
+    // Linked before its first step, so a stop from inside that step finds the whole chain.
+    if (IsRunning(parent)) slots_[parent.index].child = handle;
     if (owner) owner->TrackSequence(handle);
     Resume(idx, s.gen);
     return handle;
@@ -117,7 +131,8 @@ void Scheduler::Resume(uint32_t idx, uint32_t gen) {
     if (idx >= slots_.size()) return;
     {
         Slot& s = slots_[idx];
-        if (s.gen != gen || !s.live || s.executing) return;
+        // A sequence being stopped is never resumed: it is ended instead.
+        if (s.gen != gen || !s.live || s.executing || s.stopRequested) return;
         s.executing = true;
     }
     // The slot vector may grow while the coroutine runs (it can start others): re-index after.
@@ -133,41 +148,67 @@ void Scheduler::Finish(uint32_t idx) {
     if (!s.live) return;
     Sequence::Handle h = s.h;
     std::exception_ptr error = h.promise().error;
-    Component* owner = s.owner;
+    SequenceOwner* owner = s.owner;
+    SequenceHandle self{idx, s.gen};
+    SequenceHandle parent = s.parent;
     s.live = false;
     s.h = {};
     s.owner = nullptr;
+    s.parent = s.child = {};
     --running_;
     if (error) {
+        std::string who = owner ? owner->SequenceOwnerName() : std::string("(no owner)");
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            Log::Error("{}: sequence ended: {}", owner ? owner->DebugName() : std::string("(no owner)"), e.what());
+            Log::Error("{}: sequence ended: {}", who, e.what());
         } catch (...) {
-            Log::Error("{}: sequence ended by an unknown fault", owner ? owner->DebugName() : std::string("(no owner)"));
+            Log::Error("{}: sequence ended by an unknown fault", who);
         }
     }
     h.destroy();
-    if (owner) owner->UntrackSequence({idx, s.gen});
-    // Waiters resume in the same step, in the order they began waiting.
+    if (owner) owner->UntrackSequence(self);
+    if (IsRunning(parent) && slots_[parent.index].child == self) slots_[parent.index].child = {};
+    // Waiters resume in the same step, in the order they began waiting (those being stopped do not).
+    // Re-indexed: what the frame's destruction ran may have started others and grown the table.
+    Slot& done = slots_[idx];
     std::vector<Entry> waiters;
-    waiters.swap(s.waiters);
-    s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
+    waiters.swap(done.waiters);
+    done.gen = done.gen + 1 == 0 ? 1 : done.gen + 1;
     free_.push_back(idx);
     for (const Entry& w : waiters) Resume(w.slot, w.gen);
     // Hand the (now empty) buffer back so its capacity is reused.
     waiters.clear();
     if (!slots_[idx].live && slots_[idx].waiters.capacity() < waiters.capacity()) slots_[idx].waiters.swap(waiters);
+    // A parent stopped while this subtask was executing ends now that the subtask has.
+    if (IsStopping(parent) && !slots_[parent.index].executing) Finish(parent.index);
+}
+
+uint32_t Scheduler::MarkStopping(SequenceHandle h) {
+    uint32_t innermost = h.index;
+    for (SequenceHandle c = h; IsRunning(c); c = slots_[c.index].child) {
+        slots_[c.index].stopRequested = true;
+        innermost = c.index;
+    }
+    return innermost;
 }
 
 void Scheduler::Stop(SequenceHandle h) {
     if (!IsRunning(h)) return;
-    Slot& s = slots_[h.index];
-    if (s.executing) {
-        s.stopRequested = true;
-        return;
+    // Innermost first: a subtask may hold references into its parent's frame. Finishing it
+    // finishes the parents above it in turn; an executing one defers the rest of the chain.
+    uint32_t innermost = MarkStopping(h);
+    if (!slots_[innermost].executing) Finish(innermost);
+}
+
+void Scheduler::StopGroup(const std::vector<SequenceHandle>& group) {
+    for (SequenceHandle h : group) MarkStopping(h);
+    // Newest first, by index: `group` may be the owner's own list, which shrinks as they end (a
+    // stop can end several at once), and copying it would allocate on every pooled object's return.
+    for (size_t i = group.size(); i-- > 0;) {
+        if (i >= group.size()) continue;
+        Stop(group[i]);
     }
-    Finish(h.index);
 }
 
 void Scheduler::Disown(SequenceHandle h) {
@@ -175,6 +216,8 @@ void Scheduler::Disown(SequenceHandle h) {
 }
 
 void Scheduler::StopAll() {
+    for (uint32_t i = 1; i < slots_.size(); ++i)
+        if (slots_[i].live) slots_[i].stopRequested = true;
     for (uint32_t i = 1; i < slots_.size(); ++i) {
         if (slots_[i].live) Stop({i, slots_[i].gen});
     }

@@ -1,8 +1,12 @@
 #pragma once
 // Runs every timed sequence of a scene. Sequences live in a slot table (index + generation, so a
 // stale handle or queue entry is simply skipped); waits sit in per-kind queues and resume in the
-// order they were entered. Stopping a sequence that is executing right now is deferred until it
-// next suspends.
+// order they were entered.
+//
+// Stopping (see Sequence.h for subtasks): Stop ends a sequence together with the subtask chain it
+// awaits, innermost first. One that is executing right now (it stopped itself, or deactivated its
+// own object) ends when it next suspends, and its parents end right after it; until then nothing
+// of the stopped chain is resumed and no new subtask is started for it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,12 +25,19 @@ public:
     static Scheduler& Current();
 
     // Takes ownership of a not-yet-started sequence and runs it up to its first wait.
-    SequenceHandle Start(Sequence seq, Component* owner);
+    SequenceHandle Start(Sequence seq, SequenceOwner* owner);
+    // Ends the sequence and the subtasks it awaits; its other waiters resume. Nothing for an
+    // ended or empty handle.
     void Stop(SequenceHandle h);
+    // Stops several sequences as one group (an owner's, all of them): none of them resumes
+    // another while they end.
+    void StopGroup(const std::vector<SequenceHandle>& group);
     // Forgets the owner of a sequence (its owner is being destroyed).
     void Disown(SequenceHandle h);
     bool IsRunning(SequenceHandle h) const;
-    Component* OwnerOf(SequenceHandle h) const;
+    // Running and not asked to stop.
+    bool IsStopping(SequenceHandle h) const;
+    SequenceOwner* OwnerOf(SequenceHandle h) const;
 
     // Called by the frame loop.
     void BeginFrame(uint64_t frame, double gameTime, double realTime);
@@ -35,6 +46,9 @@ public:
     void ResumeFrameWaiters();
 
     // Called by awaitables.
+    // Starts `child` as a subtask of `parent`, on the parent's owner; empty when the parent is
+    // being stopped (the child is not run at all then).
+    SequenceHandle StartChild(Sequence child, SequenceHandle parent);
     void WaitFrame(uint32_t slot);
     void WaitPhysics(uint32_t slot);
     void WaitGame(uint32_t slot, double seconds);
@@ -43,7 +57,7 @@ public:
     SequenceHandle HandleOf(uint32_t slot) const;
 
     size_t RunningCount() const { return running_; }
-    // Stops everything (scene unload).
+    // Stops everything (shutdown); nothing resumes.
     void StopAll();
 
 private:
@@ -55,14 +69,19 @@ private:
     };
     struct Slot {
         Sequence::Handle h;
-        Component* owner = nullptr;
+        SequenceOwner* owner = nullptr;
         uint32_t gen = 1;
         bool live = false;
         bool executing = false;
         bool stopRequested = false;
+        SequenceHandle parent;  // the sequence awaiting this one as its subtask
+        SequenceHandle child;   // the subtask this one awaits
         std::vector<Entry> waiters;  // sequences awaiting this one
     };
 
+    SequenceHandle Launch(Sequence seq, SequenceOwner* owner, SequenceHandle parent);
+    // Marks the sequence and its subtask chain as stopping; returns the innermost of the chain.
+    uint32_t MarkStopping(SequenceHandle h);
     void Resume(uint32_t slot, uint32_t gen);
     void Finish(uint32_t slot);
     Entry MakeEntry(uint32_t slot, uint64_t stamp, double wake);

@@ -7,13 +7,25 @@
 // Waits: NextFrame{}, GameSeconds(t) (scaled time), RealSeconds(t), NextPhysicsStep{}, a
 // SequenceHandle (resumes in the same step the other one ends), or a not-yet-started Sequence
 // (started on the same owner, then awaited).
+//
+// Subtasks. `co_await Child()` makes Child a subtask of the awaiting sequence: stopping the parent
+// (StopSequence, StopAllSequences, its owner deactivated or destroyed) stops the subtask chain it
+// awaits as well, innermost first, and none of them runs another step. A sequence started on its
+// own (StartSequence) and awaited through its handle is not a subtask: it has an owner and a life
+// of its own and may be awaited by several, so stopping one waiter leaves it running; it simply no
+// longer resumes that waiter. A sequence that ends, or is stopped alone, resumes its waiters in
+// the same step, as if it had finished.
+//
+// @warning A subtask may keep references into its parent's frame (a `Counter&` argument): that is
+// safe, because a parent never ends before its subtask. Do not hand such references to a sequence
+// started with StartSequence; it can outlive the frame they point into.
+// @warning A sequence that awaits its own handle never resumes.
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 namespace gw {
-
-class Component;
 
 struct SequenceHandle {
     uint32_t index = 0;
@@ -22,6 +34,18 @@ struct SequenceHandle {
     bool IsEmpty() const { return gen == 0; }
     // True while the sequence has not ended.
     bool IsRunning() const;
+};
+
+// What sequences belong to (a component): the scheduler reports each one it starts and ends for
+// it, and names it in the error line of a sequence that faults.
+class SequenceOwner {
+public:
+    virtual void TrackSequence(SequenceHandle h) = 0;
+    virtual void UntrackSequence(SequenceHandle h) = 0;
+    virtual std::string SequenceOwnerName() const = 0;
+
+protected:
+    ~SequenceOwner() = default;
 };
 
 class Sequence {
@@ -68,6 +92,7 @@ private:
     Handle h_;
 };
 
+// Starts the child as a subtask on the parent's owner. A parent being stopped starts nothing more.
 struct Sequence::ChildAwaiter {
     Sequence child;
     SequenceHandle started;

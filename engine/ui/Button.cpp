@@ -1,6 +1,6 @@
 #include "engine/ui/Button.h"
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 
 namespace gw {

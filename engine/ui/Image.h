@@ -1,6 +1,6 @@
 #pragma once
 // A sprite (or, without one, a plain colour) filling its UI rect.
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Component.h"
 

@@ -1,23 +1,14 @@
 #include "engine/ui/MethodCall.h"
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 
 namespace gw {
 
 namespace {
 constexpr const char* kObjectPseudoType = "GameObject";
-
-// The component of `o` a call goes to, or nullptr.
-Component* FindTarget(const GameObject& o, const std::string& type, const std::string& method) {
-    for (auto& c : o.components()) {
-        if (!type.empty() && c->TypeName() != type) continue;
-        if (c->type().FindMethod(method)) return c.get();
-    }
-    return nullptr;
-}
 
 std::string ArgsText(const Json& args) {
     std::string s = args.dump();
@@ -45,7 +36,7 @@ bool MethodCall::Invoke(const std::string& caller, const Json& extraArgs) const 
             o->SetActive(a[0].get<bool>());
             return true;
         }
-        Component* c = FindTarget(*o, component, method);
+        Component* c = FindBinding(*o, method, component);
         if (!c) throw EngineError("no component of " + o->Path() + " binds " + method);
         const BoundMethod* m = c->type().FindMethod(method);
         // Methods that want the event's value (a toggle's new state) get it after the stored args.
@@ -98,7 +89,7 @@ void Codec<MethodCall>::Read(const Json& j, MethodCall& v, LoadContext& ctx) {
             sub("component");
             ctx.Fail("unknown component type '" + out.component + "'");
         }
-        if (o && !FindTarget(*o, out.component, out.method)) {
+        if (o && !FindBinding(*o, out.method, out.component)) {
             sub("method");
             ctx.Fail("no component " + (out.component.empty() ? std::string() : "'" + out.component + "' ") +
                      "of '" + o->Path() + "' binds '" + out.method + "'");

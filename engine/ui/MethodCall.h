@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/scene/Object.h"
 
 namespace gw {
@@ -49,8 +49,6 @@ public:
     void AddListener(std::function<void(A...)> fn, Component* owner = nullptr) {
         listeners_.push_back({std::move(fn), Ref<Object>(OwnerObject(owner)), owner != nullptr});
     }
-    // Code listeners only; the content's calls stay.
-    void RemoveAllListeners() { listeners_.clear(); }
     size_t listenerCount() const { return listeners_.size(); }
 
     // Content calls first, then code listeners, in the order they were added.

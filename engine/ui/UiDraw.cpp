@@ -10,8 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -41,12 +40,9 @@ std::string FcMatch(const char* pattern) {
 
 // settings.json "ui": {"font": ..., "boldFont": ...}, else fontconfig's DejaVu Sans, else the
 // Debian path.
-std::string FontFile(bool bold) {
-    if (Engine* e = Engine::TryGet()) {
-        const Json& ui = e->settings().Section("ui");
-        const char* key = bold ? "boldFont" : "font";
-        if (ui.contains(key) && ui[key].is_string()) return ui[key].get<std::string>();
-    }
+std::string FontFile(bool bold, const Json& ui) {
+    const char* key = bold ? "boldFont" : "font";
+    if (ui.is_object() && ui.contains(key) && ui[key].is_string()) return ui[key].get<std::string>();
     std::string f = FcMatch(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
     if (!f.empty()) return f;
     return bold ? kFallbackBold : kFallbackRegular;
@@ -55,7 +51,7 @@ std::string FontFile(bool bold) {
 class Fonts {
 public:
     // nullptr (logged once) when the font cannot be opened.
-    TTF_Font* Get(bool bold, int px) {
+    TTF_Font* Get(bool bold, int px, const Json& ui) {
         if (!ttfInit_) {
             if (TTF_Init() != 0) {
                 if (!failed_) Log::Error("text: SDL_ttf failed to start: {}", TTF_GetError());
@@ -72,7 +68,7 @@ public:
             fonts_.clear();
         }
         std::string& file = files_[bold ? 1 : 0];
-        if (file.empty()) file = FontFile(bold);
+        if (file.empty()) file = FontFile(bold, ui);
         TTF_Font* f = TTF_OpenFont(file.c_str(), px);
         if (!f) {
             if (!reported_[bold ? 1 : 0]) Log::Error("text: cannot open font {}: {}", file, TTF_GetError());
@@ -124,7 +120,7 @@ TextCache& Cache() {
     return *c;
 }
 
-const TextImage& TextImageFor(const Text& t, int px, int wrapPx) {
+const TextImage& TextImageFor(const Text& t, int px, int wrapPx, const Json& ui) {
     TextCache& cache = Cache();
     TextImage& e = cache.entries[t.HandleIndex()];
     int h = static_cast<int>(t.alignment) % 3;
@@ -140,7 +136,7 @@ const TextImage& TextImageFor(const Text& t, int px, int wrapPx) {
     e.align = h;
     e.sprite.reset();
     if (t.text.empty()) return e;
-    TTF_Font* font = TheFonts().Get(t.bold, px);
+    TTF_Font* font = TheFonts().Get(t.bold, px, ui);
     if (!font) return e;
     TTF_SetFontWrappedAlign(font, h == 0 ? TTF_WRAPPED_ALIGN_LEFT : h == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                                                          : TTF_WRAPPED_ALIGN_RIGHT);
@@ -171,6 +167,7 @@ struct Target {
     SDL_Renderer* renderer;
     float scale;
     int offsetX, offsetY;
+    const Json& settings;
     SDL_FRect ToPixels(const Rect& r) const {
         return {static_cast<float>(offsetX) + r.min.x * scale,
                 static_cast<float>(offsetY) + (kScreenRect.size.y - r.max().y) * scale, r.size.x * scale,
@@ -228,7 +225,7 @@ void DrawText(const Target& t, const Text& text, const Rect& rect) {
     if (text.text.empty() || text.color.a <= 0.0f || !(text.fontSize > 0.0f)) return;
     int px = static_cast<int>(std::lround(std::clamp(text.fontSize * t.scale, 1.0f, 1024.0f)));
     int wrapPx = text.wrap ? std::max(1, static_cast<int>(std::floor(rect.size.x * t.scale))) : 0;
-    const TextImage& img = TextImageFor(text, px, wrapPx);
+    const TextImage& img = TextImageFor(text, px, wrapPx, t.settings);
     if (!img.sprite) return;
     SDL_Texture* tex = img.sprite->Texture(t.renderer);
     if (!tex) return;
@@ -244,9 +241,9 @@ void DrawText(const Target& t, const Text& text, const Rect& rect) {
 
 }  // namespace
 
-void DrawUi(Scene& scene, SDL_Renderer* target, float scale, int offsetX, int offsetY) {
+void DrawUi(Scene& scene, SDL_Renderer* target, float scale, int offsetX, int offsetY, const Json& settings) {
     if (!target) return;
-    Target t{target, scale, offsetX, offsetY};
+    Target t{target, scale, offsetX, offsetY, settings};
     SDL_BlendMode oldBlend;
     SDL_GetRenderDrawBlendMode(target, &oldBlend);
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);

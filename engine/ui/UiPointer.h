@@ -1,6 +1,6 @@
 #pragma once
-// Presses on UI elements. Input calls Update once a frame (frame step 4) with finger 0; the UI
-// sees the same presses the game does and hides none of them from it.
+// Presses on UI elements. The UiSystem calls Update once a frame (frame step 4) with finger 0; the
+// UI sees the same presses the game does and hides none of them from it.
 #include "engine/math/Math.h"
 #include "engine/scene/Object.h"
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "engine/app/Engine.h"
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 #include "engine/math/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/EngineError.h"
+#include "engine/core/EngineError.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "game/course/GemBoatController.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/Engine.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"

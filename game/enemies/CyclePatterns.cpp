@@ -1,6 +1,6 @@
 #include "game/enemies/CyclePatterns.h"
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
 #include "engine/scene/Scene.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/Engine.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "game/common/Heading.h"
 #include "game/enemies/EnemySpawner.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/math/Random.h"
 #include "engine/scene/Scene.h"
 #include "game/difficulty/ExperimentalDifficulty.h"

@@ -4,7 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/app/Engine.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 
 void GhostController::Describe(gw::Fields& f) {
     f("exitSpeed", exitSpeed);

@@ -1,7 +1,7 @@
 #include "game/enemies/ObeliskAnimation.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "game/enemies/CyclePatterns.h"
 

@@ -1,6 +1,6 @@
 #include "game/gems/GemSpawner.h"
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/math/Random.h"
 #include "engine/scene/Scene.h"
 #include "game/course/ExperimentalPathing.h"

@@ -1,7 +1,7 @@
 #include "game/gems/TimeToDie.h"
 
 #include "engine/app/Engine.h"
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/scene/Scene.h"
 
 void TimeToDie::Describe(gw::Fields& f) {

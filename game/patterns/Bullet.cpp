@@ -8,7 +8,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
+#include "engine/app/Engine.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
@@ -79,7 +80,7 @@ Bullet::StepContext Bullet::StepContext::Current() {
 
 void Bullet::OnPhysicsStep() {
     if (poolIndex_ >= 0) {
-        Component::OnPhysicsStep();  // no more calls: the pool's pass steps it
+        SetReceivesPhysicsSteps(false);  // no more calls: the pool's pass steps it
         return;
     }
     StepFlight(StepContext::Current());

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "engine/physics/Rigidbody2D.h"
-#include "engine/render/Bounds.h"
+#include "engine/math/Bounds.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "game/patterns/Bullet.h"
 #include "game/progress/CurrentRunMetrics.h"

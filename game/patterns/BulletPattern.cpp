@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Methods.h"
 #include "game/common/Heading.h"
+#include "engine/scene/Scene.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 

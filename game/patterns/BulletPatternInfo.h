@@ -2,7 +2,7 @@
 // Descriptive data about a pattern; no behaviour.
 #include <string>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/scene/Component.h"
 
 class BulletPatternInfo : public gw::Component {

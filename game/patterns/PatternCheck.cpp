@@ -7,7 +7,7 @@
 #include <functional>
 #include <ostream>
 
-#include "engine/data/Content.h"
+#include "engine/core/Content.h"
 #include "engine/data/ObjectBuilder.h"
 #include "engine/data/Settings.h"
 #include "engine/scene/GameObject.h"

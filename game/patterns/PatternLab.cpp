@@ -1,6 +1,6 @@
 #include "game/patterns/PatternLab.h"
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/data/Template.h"
 #include "engine/scene/Scene.h"
 #include "game/patterns/BulletManager.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/math/Math.h"
 
 enum class FireActionType : int32_t { Wait = 0, Fire = 1, CallFireTag = 2, StartRepeat = 3, EndRepeat = 4 };

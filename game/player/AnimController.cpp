@@ -1,8 +1,8 @@
 #include "game/player/AnimController.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 
 using namespace gw;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/Engine.h"
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/physics/Collision.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/patterns/Bullet.h"

@@ -7,7 +7,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/data/Asset.h"
+#include "engine/scene/Asset.h"
 #include "engine/math/Math.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"

@@ -1,6 +1,6 @@
 #include "game/player/RunStateSwitch.h"
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/scene/GameObject.h"
 #include "game/player/DragPlayer.h"
 

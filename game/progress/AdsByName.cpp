@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/progress/AudioController.h"
 
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 
 void AudioController::Describe(gw::Fields& f) { f("muteMusic", muteMusic); }
 void AudioController::Bind(gw::Methods& m) { m("SetMuteMusic", &AudioController::SetMuteMusic); }

@@ -6,8 +6,8 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/SceneManager.h"
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/progress/AdsByName.h"

@@ -1,6 +1,6 @@
 #include "game/progress/DeathMenuShow.h"
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 
 void DeathMenuShow::Bind(gw::Methods& m) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "game/common/Labels.h"
 #include "game/progress/CurrentRunMetrics.h"
 

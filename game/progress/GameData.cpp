@@ -1,9 +1,9 @@
 #include "game/progress/GameData.h"
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
 #include "game/common/Labels.h"

@@ -1,8 +1,8 @@
 #include "game/progress/IntroScene.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "game/progress/GameData.h"

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string>
 
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "game/common/Labels.h"
 #include "game/difficulty/ExperimentalDifficulty.h"

@@ -1,7 +1,7 @@
 #include "game/progress/SetMaxLevel.h"
 
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 #include "game/progress/GameData.h"
 
 void SetMaxLevel::Describe(gw::Fields& f) { f("gameData", gameData); }

@@ -1,7 +1,7 @@
 #include "game/progress/ShowMenu.h"
 
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 
 void ShowMenu::Describe(gw::Fields& f) { f("menu", menu); }

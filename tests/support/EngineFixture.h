@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/OrderProbe.h"

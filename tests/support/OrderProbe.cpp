@@ -1,7 +1,7 @@
 #include "tests/support/OrderProbe.h"
 
-#include "engine/data/Fields.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace gw::test {
 

@@ -9,8 +9,8 @@
 #include <ostream>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/Log.h"
+#include "engine/core/ContentError.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"

@@ -1,7 +1,7 @@
 #include "apps/gemwake/demo/DemoComponents.h"
 
 #include "apps/gemwake/demo/TriggerChime.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace demo {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/AnimationClip.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/ContentError.h"
 #include "tests/support/CaseName.h"
 
 namespace gw {

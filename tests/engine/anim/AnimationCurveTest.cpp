@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/AnimationCurve.h"
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "tests/support/CaseName.h"
 
 namespace gw {

@@ -7,11 +7,11 @@
 
 #include "engine/app/AppServices.h"
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/app/SceneManager.h"
 #include "engine/app/Screen.h"
-#include "engine/data/Content.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/core/Content.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 
 namespace gw {

@@ -3,8 +3,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/data/ContentError.h"
-#include "engine/data/Methods.h"
+#include "engine/core/ContentError.h"
+#include "engine/scene/Methods.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {

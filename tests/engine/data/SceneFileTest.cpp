@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "engine/data/Content.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Content.h"
+#include "engine/scene/Methods.h"
 #include "engine/data/SceneFile.h"
 #include "engine/data/Template.h"
 #include "tests/support/CaseName.h"

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/EngineFixture.h"
@@ -324,11 +325,13 @@ TEST_F(InputTest, LosingFocusPausesCancelsFingersAndIgnoresInputUntilBack) {
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     in().HandleSdlEvent(focus);
     EXPECT_TRUE(in().paused());
+    EXPECT_TRUE(engine.audio().paused()) << "the sound waits for the app too";
     in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONUP, 600, 600));    // while away: not play
     in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 100, 100));  // the click that brings it back
     focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     in().HandleSdlEvent(focus);
     EXPECT_FALSE(in().paused());
+    EXPECT_FALSE(engine.audio().paused());
     Step();
     ASSERT_EQ(Input::touchCount(), 1);
     EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);

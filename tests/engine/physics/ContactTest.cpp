@@ -1,7 +1,7 @@
 // Contacts: triggers, collisions and their normals, scale, layers, hooks that destroy things.
 #include <nlohmann/json.hpp>
 
-#include "engine/data/ContentError.h"
+#include "engine/core/ContentError.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
 namespace gw::test {

@@ -4,7 +4,7 @@
 #include <SDL.h>
 
 #include "engine/app/EngineComponents.h"
-#include "engine/data/ContentError.h"
+#include "engine/core/ContentError.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"

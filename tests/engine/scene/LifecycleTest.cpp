@@ -1,7 +1,7 @@
 // Activation, start, frame, deactivation and destruction order, pinned with order probes.
 #include <gtest/gtest.h>
 
-#include "engine/scene/EngineError.h"
+#include "engine/core/EngineError.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw::test {
@@ -277,6 +277,50 @@ TEST_F(LifecycleTest, SetParentKeepsWorldPlacementAndFollowsTheNewParentsActivat
     EXPECT_FLOAT_EQ(o.transform().position().x, -9.0f);
     EXPECT_GT(o.transform().version(), v) << "a new parent moves the object in the world";
     EXPECT_THROW(p.SetParent(&p), EngineError);
+}
+
+// Overrides that return through the base hook while `skip` is set, as game code does.
+class SometimesBusy : public Component {
+public:
+    bool skip = true;
+    int frames = 0, steps = 0;
+    void OnFrame() override {
+        if (skip) return Component::OnFrame();
+        ++frames;
+    }
+    void OnPhysicsStep() override {
+        if (skip) return Component::OnPhysicsStep();
+        ++steps;
+    }
+};
+class Idle : public Component {};
+
+TEST_F(LifecycleTest, AnOverrideThatCallsTheBaseHookStillGetsLaterFramesAndSteps) {
+    auto& c = scene().CreateObject("A").AddComponent<SometimesBusy>();
+    Step(3);
+    c.skip = false;
+    Step(60);  // one second: 60 frames, 50 physics steps
+    EXPECT_EQ(c.frames, 60);
+    EXPECT_NEAR(c.steps, 50, 1);
+}
+
+TEST_F(LifecycleTest, PerStepHooksRunOnlyForTypesThatOverrideThemOrWhileSwitchedOn) {
+    auto& idle = scene().CreateObject("I").AddComponent<Idle>();
+    EXPECT_FALSE(idle.receivesFrames());
+    EXPECT_FALSE(idle.receivesPhysicsSteps());
+    auto& busy = scene().CreateObject("B").AddComponent<SometimesBusy>();
+    busy.skip = false;
+    EXPECT_TRUE(busy.receivesFrames());
+    busy.SetReceivesFrames(false);
+    busy.SetReceivesPhysicsSteps(false);
+    Step(30);
+    EXPECT_EQ(busy.frames, 0);
+    EXPECT_EQ(busy.steps, 0);
+    busy.SetReceivesFrames(true);
+    busy.SetReceivesPhysicsSteps(true);
+    Step(30);
+    EXPECT_EQ(busy.frames, 30);
+    EXPECT_GT(busy.steps, 0);
 }
 
 TEST_F(LifecycleTest, CheckedAccessorsRaiseEngineErrors) {

@@ -1,7 +1,7 @@
 // Timed sequences: first step at once, every kind of wait, ordering, stopping and faults.
 #include <gtest/gtest.h>
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/sequence/FramePool.h"
 #include "tests/support/EngineFixture.h"
 
@@ -83,6 +83,52 @@ public:
         ADD_FAILURE() << "resumed after its owner was destroyed";
     }
     SequenceHandle self;
+};
+
+// Runs chains of subtasks; records into a trace the test owns, so it can be read after the
+// component is gone.
+class Chain : public Component {
+public:
+    Trace* out = nullptr;
+    SequenceHandle self;
+
+    // A chain of subtasks `depth` deep, the innermost looping; each level records when it resumes.
+    Sequence Nested(int depth) {
+        if (depth == 0) {
+            for (;;) {
+                out->push_back("leaf");
+                co_await NextFrame{};
+            }
+        }
+        co_await Nested(depth - 1);
+        out->push_back("level" + std::to_string(depth) + " resumes");
+    }
+    // Something the parent's frame owns: it says when that frame goes.
+    struct FrameMarker {
+        Trace* t;
+        ~FrameMarker() { t->push_back("parent frame gone"); }
+    };
+    Sequence ParentOfSelfStopper(bool inFirstStep) {
+        FrameMarker marker{out};
+        int uses = 0;
+        co_await StopsItsOwnerWhileUsing(uses, inFirstStep);
+        out->push_back("parent resumes");
+    }
+    Sequence StopsItsOwnerWhileUsing(int& parentsLocal, bool inFirstStep) {
+        if (!inFirstStep) co_await NextFrame{};
+        ++parentsLocal;
+        gameObject().SetActive(false);  // stops this chain; this step still runs to its wait
+        ++parentsLocal;
+        out->push_back("child used the parent's local " + std::to_string(parentsLocal) + " times");
+        co_await NextFrame{};
+        out->push_back("child resumes");
+    }
+    Sequence StopsItselfThenAwaitsASubtask() {
+        co_await NextFrame{};
+        StopSequence(self);
+        co_await Nested(0);
+        out->push_back("resumes");
+    }
 };
 
 class SequenceTest : public EngineFixture {
@@ -200,6 +246,84 @@ TEST_F(SequenceTest, StartedOnAnotherComponentItBelongsToThatOne) {
     EXPECT_EQ(r.SequenceCount(), 0u);
     other.gameObject().SetActive(false);
     EXPECT_FALSE(h.IsRunning());
+}
+
+// Every way a parent can be stopped while it awaits a chain of subtasks.
+struct ChainStop {
+    const char* name;
+    std::function<void(Chain&, SequenceHandle parent, Scene&)> stop;
+};
+
+void PrintTo(const ChainStop& c, std::ostream* os) { *os << c.name; }
+
+class SubtaskTest : public EngineFixture {
+protected:
+    SubtaskTest() : obj(scene().CreateObject("Obj")), chain(obj.AddComponent<Chain>()) { chain.out = &trace; }
+    GameObject& obj;
+    Chain& chain;
+    Trace trace;
+};
+
+class ParentStop : public SubtaskTest, public ::testing::WithParamInterface<ChainStop> {};
+TEST_P(ParentStop, EndsTheSubtasksItAwaitsAndNoneOfThemRunsAgain) {
+    SequenceHandle parent = chain.StartSequence(chain.Nested(2));
+    Step();
+    ASSERT_EQ(chain.SequenceCount(), 3u) << "the parent, its subtask and that one's subtask";
+    GetParam().stop(chain, parent, scene());
+    Step(3);
+    EXPECT_EQ(trace, (Trace{"leaf", "leaf"})) << "no level resumes, the leaf loops no more";
+    EXPECT_FALSE(parent.IsRunning());
+    EXPECT_EQ(engine.scheduler().RunningCount(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ParentStop,
+    ::testing::Values(
+        ChainStop{"StopSequence", [](Chain& c, SequenceHandle h, Scene&) { c.StopSequence(h); }},
+        ChainStop{"StopAllSequences", [](Chain& c, SequenceHandle, Scene&) { c.StopAllSequences(); }},
+        ChainStop{"Deactivate", [](Chain& c, SequenceHandle, Scene&) { c.gameObject().SetActive(false); }},
+        ChainStop{"Destroy", [](Chain& c, SequenceHandle, Scene& s) {
+                      s.Destroy(&c.gameObject());
+                      s.ProcessDestructions();  // what the end of the frame does
+                  }},
+        ChainStop{"DestroyImmediate", [](Chain& c, SequenceHandle, Scene& s) { s.DestroyImmediate(&c); }}),
+    [](const ::testing::TestParamInfo<ChainStop>& p) { return std::string(p.param.name); });
+
+// A subtask that stops its own chain (it deactivates its object) finishes its step first; the
+// parent's frame, which it may still be using, goes only after it.
+class SelfStoppingSubtask : public SubtaskTest, public ::testing::WithParamInterface<bool> {};
+TEST_P(SelfStoppingSubtask, EndsAtItsWaitBeforeItsParentsFrameGoes) {
+    chain.StartSequence(chain.ParentOfSelfStopper(GetParam()));
+    Step(3);
+    EXPECT_EQ(trace, (Trace{"child used the parent's local 2 times", "parent frame gone"}));
+    EXPECT_EQ(engine.scheduler().RunningCount(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Step, SelfStoppingSubtask, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "FirstStep" : "LaterStep"; });
+
+TEST_F(SubtaskTest, AStoppedSequenceStartsNoSubtaskAtItsLastWait) {
+    chain.self = chain.StartSequence(chain.StopsItselfThenAwaitsASubtask());
+    Step(3);
+    EXPECT_TRUE(trace.empty()) << "the subtask never ran";
+    EXPECT_EQ(engine.scheduler().RunningCount(), 0u);
+}
+
+TEST_F(SequenceTest, ASequenceAwaitedByHandleOutlivesItsStoppedWaiter) {
+    SequenceHandle loop = r.StartSequence(r.Loop("a"));
+    SequenceHandle waiter = r.StartSequence(r.Await("w", loop));
+    r.StopSequence(waiter);
+    Step();
+    EXPECT_TRUE(loop.IsRunning()) << "started on its own, it is not the waiter's subtask";
+    r.StopSequence(loop);
+    Step();
+    EXPECT_EQ(r.trace, (Trace{"a0", "a1"})) << "the stopped waiter is not resumed";
+}
+
+TEST_F(SequenceTest, StoppingAnAwaitedSequenceAloneResumesItsWaiters) {
+    SequenceHandle loop = r.StartSequence(r.Loop("a"));
+    r.StartSequence(r.Await("w", loop));
+    Step();
+    r.StopSequence(loop);
+    EXPECT_EQ(r.trace, (Trace{"a0", "a1", "w@1"}));
 }
 
 class StopSelf : public SequenceTest, public ::testing::WithParamInterface<bool> {};

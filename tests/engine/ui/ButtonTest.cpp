@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 #include "engine/math/Random.h"
 #include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"

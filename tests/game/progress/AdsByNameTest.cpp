@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Fields.h"
-#include "engine/data/Methods.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Methods.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
 #include "game/difficulty/ExperimentalDifficulty.h"

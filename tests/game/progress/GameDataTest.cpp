@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/data/Content.h"
+#include "engine/core/Content.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/app/SceneManager.h"
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"

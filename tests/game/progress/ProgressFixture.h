@@ -12,7 +12,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/EngineComponents.h"
-#include "engine/app/Log.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/GameComponents.h"
 #include "game/progress/SaveFile.h"

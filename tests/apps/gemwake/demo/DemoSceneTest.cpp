@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/scene/Methods.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "tests/support/EngineFixture.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/Fields.h"
-#include "engine/scene/EngineError.h"
+#include "engine/scene/Fields.h"
+#include "engine/core/EngineError.h"
 
 namespace gw {
 

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/data/ContentError.h"
+#include "engine/core/ContentError.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Object.h"
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -29,12 +30,26 @@ struct BoundMethod {
     std::function<SequenceHandle(Component&, const nlohmann::json& args)> start;
 };
 
+// Which per-step hooks a type overrides: the scene calls OnFrame / OnPhysicsStep only on
+// components whose type (or a base between it and Component) overrides them.
+struct HookUse {
+    bool frame = true;
+    bool physicsStep = true;
+    template <class T> static constexpr HookUse Of() {
+        // &T::OnFrame names Component's own member exactly when nothing on the way overrides it.
+        return {!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>,
+                !std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>};
+    }
+};
+
 class TypeInfo {
 public:
-    TypeInfo(std::string name, std::type_index id, std::function<std::unique_ptr<Component>()> create)
-        : name_(std::move(name)), id_(id), create_(std::move(create)) {}
+    TypeInfo(std::string name, std::type_index id, std::function<std::unique_ptr<Component>()> create,
+             HookUse hooks = {})
+        : name_(std::move(name)), id_(id), create_(std::move(create)), hooks_(hooks) {}
     const std::string& name() const { return name_; }
     std::type_index id() const { return id_; }
+    HookUse hooks() const { return hooks_; }
     bool CanCreate() const { return static_cast<bool>(create_); }
     std::unique_ptr<Component> Create() const;
     // Looked up by name; built on first use from the type's Bind.
@@ -47,6 +62,7 @@ private:
     bool provisional_ = false;
     std::type_index id_;
     std::function<std::unique_ptr<Component>()> create_;
+    HookUse hooks_;
     mutable bool methodsBuilt_ = false;
     mutable std::vector<BoundMethod> methods_;
 };
@@ -56,23 +72,22 @@ public:
     template <class T> static const TypeInfo& Register(std::string name) {
         std::function<std::unique_ptr<Component>()> make;
         if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_unique<T>(); };
-        return Add(std::move(name), typeid(T), std::move(make));
+        return Add(std::move(name), typeid(T), std::move(make), HookUse::Of<T>());
     }
     template <class T> static const TypeInfo& Of() {
         if (const TypeInfo* t = Find(typeid(T))) return *t;
         std::function<std::unique_ptr<Component>()> make;
         if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_unique<T>(); };
-        return Add(Demangle(typeid(T).name()), typeid(T), std::move(make), /*provisional=*/true);
+        return Add(Demangle(typeid(T).name()), typeid(T), std::move(make), HookUse::Of<T>(), /*provisional=*/true);
     }
     static const TypeInfo* Find(std::string_view name);
     static const TypeInfo* Find(std::type_index id);
-    static std::vector<std::string> Names();
 
 private:
     // A provisional name (a type first met through AddComponent<T>) gives way to the name the type
     // is registered under later, so scene files find it whatever the order.
     static const TypeInfo& Add(std::string name, std::type_index id, std::function<std::unique_ptr<Component>()> make,
-                               bool provisional = false);
+                               HookUse hooks, bool provisional = false);
     static std::string Demangle(const char* name);
 };
 

@@ -1,11 +1,11 @@
-#include "engine/data/Content.h"
+#include "engine/core/Content.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "engine/data/ContentError.h"
+#include "engine/core/ContentError.h"
 
 namespace gw {
 

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "engine/automation/Driver.h"
-#include "engine/data/Methods.h"
+#include "engine/app/Driver.h"
+#include "engine/scene/Methods.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 

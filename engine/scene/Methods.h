@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/data/Fields.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/scene/Component.h"
 #include "engine/sequence/Sequence.h"
 
 namespace gw {
 
-// How arguments of a bound call resolve references: against the active scene.
-LoadContext CallContext(const std::string& method);
+// How arguments of a bound call resolve references: against the scene of the called component.
+LoadContext CallContext(const std::string& method, const Component& target);
 
 class Methods {
 public:
@@ -33,7 +33,7 @@ public:
         m.startsSequence = std::is_same_v<R, Sequence>;
         m.invoke = [fn, name](Component& c, const Json& args) -> Json {
             T& self = static_cast<T&>(c);
-            auto values = Decode<std::decay_t<A>...>(name, args, std::index_sequence_for<A...>{});
+            auto values = Decode<std::decay_t<A>...>(name, c, args, std::index_sequence_for<A...>{});
             if constexpr (std::is_same_v<R, void>) {
                 std::apply([&](auto&... v) { (self.*fn)(v...); }, values);
                 return nullptr;
@@ -49,7 +49,7 @@ public:
             // StartSequence(name) needs the handle of this very sequence, not of any it starts.
             m.start = [fn, name](Component& c, const Json& args) -> SequenceHandle {
                 T& self = static_cast<T&>(c);
-                auto values = Decode<std::decay_t<A>...>(name, args, std::index_sequence_for<A...>{});
+                auto values = Decode<std::decay_t<A>...>(name, c, args, std::index_sequence_for<A...>{});
                 return std::apply([&](auto&... v) { return self.StartSequence((self.*fn)(v...)); }, values);
             };
         }
@@ -58,10 +58,11 @@ public:
 
 private:
     template <class... V, size_t... I>
-    static std::tuple<V...> Decode(const char* name, const Json& args, std::index_sequence<I...>) {
+    static std::tuple<V...> Decode(const char* name, const Component& target, const Json& args,
+                                   std::index_sequence<I...>) {
         if (!args.is_array() || args.size() != sizeof...(V))
             throw EngineError(std::string(name) + " takes " + std::to_string(sizeof...(V)) + " argument(s)");
-        LoadContext ctx = CallContext(name);
+        LoadContext ctx = CallContext(name, target);
         std::tuple<V...> values;
         ((ctx.field = "args[" + std::to_string(I) + "]", Codec<V>::Read(args[I], std::get<I>(values), ctx)), ...);
         return values;
@@ -71,5 +72,9 @@ private:
 
 // Invokes a bound method by name. Unknown methods and bad arguments are EngineErrors.
 Json InvokeMethod(Component& c, std::string_view method, const Json& args = Json::array());
+
+// The first component of `o` (of registered type `type`, when given) that binds `method`, or
+// nullptr: where a button's call, an animation event or the driver's click goes.
+Component* FindBinding(const GameObject& o, std::string_view method, std::string_view type = {});
 
 }  // namespace gw

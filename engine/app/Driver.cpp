@@ -1,12 +1,13 @@
-#include "engine/automation/Driver.h"
+#include "engine/app/Driver.h"
 
 #include <cmath>
 #include <iostream>
 #include <vector>
 
 #include "engine/app/Engine.h"
-#include "engine/app/Log.h"
-#include "engine/data/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/FieldAccess.h"
+#include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
@@ -196,25 +197,16 @@ json Driver::Get(const json& c) {
                 {"childCount", o.childCount()}};
     }
     Component& comp = TargetComponent(c);
-    SaveContext sc;
-    FieldWriter w(sc);
-    comp.Describe(w);
     json values = json::object();
     if (auto f = c.find("fields"); f != c.end()) {
         if (!f->is_array()) throw DriverError("\"fields\" must be an array of names");
         for (const json& name : *f) {
             if (!name.is_string()) throw DriverError("\"fields\" must be an array of names");
             std::string n = name.get<std::string>();
-            if (n == "enabled") {
-                values[n] = comp.enabled();
-                continue;
-            }
-            if (!w.result.contains(n)) throw DriverError(comp.TypeName() + " has no field \"" + n + "\"");
-            values[n] = w.result[n];
+            values[n] = FieldAccess::Read(comp, n);
         }
     } else {
-        values = w.result;
-        values["enabled"] = comp.enabled();
+        values = FieldAccess::ReadAll(comp);
     }
     return {{"ok", true}, {"path", comp.gameObject().Path()}, {"values", values}};
 }
@@ -256,42 +248,7 @@ json Driver::Set(const json& c) {
             if (ch.key == "active") o.SetActive(ch.b);
         return {{"ok", true}};
     }
-    Component& comp = TargetComponent(c);
-    json fieldValues = values;
-    if (auto en = values.find("enabled"); en != values.end()) {
-        if (!en->is_boolean()) throw DriverError("\"enabled\" must be a boolean");
-        fieldValues.erase("enabled");
-    }
-    LoadContext ctx = DriverContext(engine_, comp.TypeName());
-    ctx.objectPath = comp.gameObject().Path();
-    // Check everything before changing anything.
-    {
-        FieldLister names;
-        comp.Describe(names);
-        for (auto it = fieldValues.begin(); it != fieldValues.end(); ++it)
-            if (std::find(names.names.begin(), names.names.end(), it.key()) == names.names.end())
-                throw DriverError(comp.TypeName() + " has no field \"" + it.key() + "\"");
-    }
-    // A bad value half way through must not leave the earlier ones changed: keep the current
-    // values and put them back on failure.
-    SaveContext sc;
-    FieldWriter before(sc);
-    comp.Describe(before);
-    try {
-        FieldReader r(fieldValues, ctx);
-        comp.Describe(r);
-        r.Finish();
-    } catch (...) {
-        LoadContext restore = DriverContext(engine_, comp.TypeName());
-        FieldReader back(before.result, restore, true);
-        try {
-            comp.Describe(back);
-        } catch (const std::exception& e) {
-            Log::Warning("driver: {}: could not restore a field after a failed set: {}", comp.DebugName(), e.what());
-        }
-        throw;
-    }
-    if (auto en = values.find("enabled"); en != values.end()) comp.SetEnabled(en->get<bool>());
+    FieldAccess::Write(TargetComponent(c), values, "driver");
     return {{"ok", true}};
 }
 
@@ -310,13 +267,9 @@ json Driver::Call(const json& c) {
 json Driver::Click(const json& c) {
     GameObject& o = Target(c);
     // Buttons bind "Click" (a press and release on them).
-    for (auto& comp : o.components()) {
-        if (comp->type().FindMethod("Click")) {
-            json result = InvokeMethod(*comp, "Click", json::array());
-            return {{"ok", true}, {"result", result}};
-        }
-    }
-    throw DriverError("object \"" + o.Path() + "\" has no button");
+    Component* button = FindBinding(o, "Click");
+    if (!button) throw DriverError("object \"" + o.Path() + "\" has no button");
+    return {{"ok", true}, {"result", InvokeMethod(*button, "Click", json::array())}};
 }
 
 json Driver::Find(const json& c) {

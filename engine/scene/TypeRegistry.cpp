@@ -1,11 +1,11 @@
-#include "engine/data/TypeRegistry.h"
+#include "engine/scene/TypeRegistry.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <unordered_map>
 
-#include "engine/data/Methods.h"
+#include "engine/scene/Methods.h"
 #include "engine/scene/Component.h"
 
 namespace gw {
@@ -47,7 +47,7 @@ const BoundMethod* TypeInfo::FindMethod(std::string_view name) const {
 }
 
 const TypeInfo& TypeRegistry::Add(std::string name, std::type_index id,
-                                  std::function<std::unique_ptr<Component>()> make, bool provisional) {
+                                  std::function<std::unique_ptr<Component>()> make, HookUse hooks, bool provisional) {
     auto& r = Reg();
     if (auto it = r.byId.find(id); it != r.byId.end()) {
         TypeInfo* t = it->second;
@@ -59,7 +59,7 @@ const TypeInfo& TypeRegistry::Add(std::string name, std::type_index id,
         if (!provisional) t->provisional_ = false;
         return *t;
     }
-    auto info = std::make_unique<TypeInfo>(name, id, std::move(make));
+    auto info = std::make_unique<TypeInfo>(name, id, std::move(make), hooks);
     info->provisional_ = provisional;
     TypeInfo* p = info.get();
     r.types.push_back(std::move(info));
@@ -78,12 +78,6 @@ const TypeInfo* TypeRegistry::Find(std::type_index id) {
     auto& r = Reg();
     auto it = r.byId.find(id);
     return it == r.byId.end() ? nullptr : it->second;
-}
-
-std::vector<std::string> TypeRegistry::Names() {
-    std::vector<std::string> out;
-    for (auto& [n, t] : Reg().byName) out.push_back(n);
-    return out;
 }
 
 std::string TypeRegistry::Demangle(const char* name) {

@@ -1,4 +1,4 @@
-#include "engine/data/Fields.h"
+#include "engine/scene/Fields.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #pragma once
-// A platform service that the frame loop drives (input, physics, animation, rendering, audio).
-// Each hook is called at its place in the frame; see Engine.h.
+// A platform service that the frame loop drives (input, UI, physics, animation, rendering, audio).
+// Each hook is called at its place in the frame; see Engine.h. A system is handed what it needs
+// when it is made; it never looks for the engine.
 namespace gw {
 
 class Scene;
@@ -18,8 +19,10 @@ public:
     virtual void Animate(float /*dt*/) {}
     // Frame step 8.
     virtual void Render() {}
-    // Before the scene's objects are cleared, and after a new scene has been loaded.
+    // Before the scene's objects are cleared.
     virtual void SceneUnloading(Scene&) {}
+    // After the engine has made a new scene its own: one loaded from a file (its objects already
+    // active) or an empty one.
     virtual void SceneLoaded(Scene&) {}
 };
 
