@@ -33,7 +33,7 @@
 namespace {
 std::atomic<uint64_t> g_allocs{0};
 int g_trace = 0;  // GEMWAKE_TRACE_ALLOCS: print where the first few warm allocations come from
-}
+}  // namespace
 void* operator new(std::size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     if (g_trace > 0) {
@@ -150,8 +150,8 @@ void BM_PatternFlight(benchmark::State& state) {
     faster.speed = {4, 0, 0};
     BulletTag tag;
     tag.speed = {1, 0, 0};
-    tag.actions = std::make_shared<const std::vector<BulletAction>>(
-        std::vector<BulletAction>{turn, faster, Act(BulletActionType::Wait, 500), Act(BulletActionType::Deactivate, 0)});
+    tag.actions = std::make_shared<const std::vector<BulletAction>>(std::vector<BulletAction>{
+        turn, faster, Act(BulletActionType::Wait, 500), Act(BulletActionType::Deactivate, 0)});
     pattern.bulletTags = {tag};
     pattern.started = true;
     pattern.waitBeforeRepeating = 1;

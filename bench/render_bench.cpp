@@ -49,9 +49,9 @@ void BuildScene(Engine& engine, int n, int onScreenPerTen) {
 
 void Report(benchmark::State& state, int sprites) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * sprites);
-    state.counters["ns_per_sprite"] = benchmark::Counter(static_cast<double>(sprites) * 1e-9,
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(static_cast<double>(sprites) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_DrawHeadless(benchmark::State& state) {

@@ -73,5 +73,3 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<BulletPatternInfo>("BulletPatternInfo");
     gw::TypeRegistry::Register<PatternLab>("PatternLab");
 }
-
-

@@ -2,4 +2,3 @@
 
 // Registers every game component type by name, for scenes, templates and the driver.
 void RegisterGameComponents();
-

@@ -22,11 +22,13 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame");
     app.add_flag("--drive", o.drive, "read driver commands (JSON lines) on standard input");
     std::vector<std::string> checkPatterns;
-    auto* checkOption = app.add_option("--check-patterns", checkPatterns, "check pattern templates (default: all) and exit")
-                            ->expected(0, -1);
+    auto* checkOption =
+        app.add_option("--check-patterns", checkPatterns, "check pattern templates (default: all) and exit")
+            ->expected(0, -1);
     bool autoplay = false;
     autoplay::AutoplayOptions ao;
-    app.add_flag("--autoplay", autoplay, "play the Main scene with scripted touches (headless) and print run summaries");
+    app.add_flag("--autoplay", autoplay,
+                 "play the Main scene with scripted touches (headless) and print run summaries");
     app.add_option("--seconds", ao.seconds, "with --autoplay: game seconds to play (default 300)");
     app.add_option("--shot-every", ao.shotEvery, "with --autoplay and --screenshot: game seconds between shots");
     CLI11_PARSE(app, argc, argv);

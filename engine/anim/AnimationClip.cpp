@@ -79,7 +79,9 @@ public:
             if (!ok) Fail(Join(field, it.key()), "unknown field");
         }
     }
-    static std::string Join(const std::string& base, const std::string& key) { return base.empty() ? key : base + "." + key; }
+    static std::string Join(const std::string& base, const std::string& key) {
+        return base.empty() ? key : base + "." + key;
+    }
     static std::string Index(const std::string& base, size_t i) { return base + "[" + std::to_string(i) + "]"; }
 
     float Number(const Json& j, const std::string& field) const {
@@ -117,8 +119,10 @@ public:
             Codec<Color>::Read(j, c, ctx);
         } catch (const ContentError& e) {
             std::string m = e.what();
-            if (auto p = m.find(": "); m.rfind("(no file)", 0) == 0 && p != std::string::npos) m = m.substr(p + 2);
-            else throw;
+            if (auto p = m.find(": "); m.rfind("(no file)", 0) == 0 && p != std::string::npos)
+                m = m.substr(p + 2);
+            else
+                throw;
             Fail(field, m);
         }
         return {c.r, c.g, c.b, c.a};
@@ -139,7 +143,8 @@ public:
         track.channelCount = info->count;
 
         std::string defaultInterp = "linear";
-        if (j.contains("interpolation")) defaultInterp = Interpolation(j["interpolation"], Join(field, "interpolation"), track);
+        if (j.contains("interpolation"))
+            defaultInterp = Interpolation(j["interpolation"], Join(field, "interpolation"), track);
 
         std::string keysField = Join(field, "keys");
         if (!j.contains("keys")) Fail(keysField, "missing");
@@ -176,7 +181,8 @@ public:
                 Fail(Join(kf, "time"), fmt::format("{} is not after the previous key's time {}", t, previous));
             previous = t;
             std::string interp = defaultInterp;
-            if (k.contains("interpolation")) interp = Interpolation(k["interpolation"], Join(kf, "interpolation"), track);
+            if (k.contains("interpolation"))
+                interp = Interpolation(k["interpolation"], Join(kf, "interpolation"), track);
             const Json& v = k["value"];
             std::string vf = Join(kf, "value");
 
@@ -201,8 +207,10 @@ public:
             }
 
             std::vector<float> values;
-            if (track.property == AnimProperty::Color && track.channelCount == 4) values = ColorValue(v, vf);
-            else values = Numbers(v, curves, vf, false);
+            if (track.property == AnimProperty::Color && track.channelCount == 4)
+                values = ColorValue(v, vf);
+            else
+                values = Numbers(v, curves, vf, false);
             std::vector<float> in, out;
             if (k.contains("inTangent")) in = Numbers(k["inTangent"], curves, Join(kf, "inTangent"), true);
             if (k.contains("outTangent")) out = Numbers(k["outTangent"], curves, Join(kf, "outTangent"), true);

@@ -31,8 +31,10 @@ float AnimationCurve::Evaluate(float t) const {
 
 void AnimationCurve::AddKey(Keyframe k) {
     auto it = std::lower_bound(keys.begin(), keys.end(), k.time, [](const Keyframe& e, float x) { return e.time < x; });
-    if (it != keys.end() && it->time == k.time) *it = k;
-    else keys.insert(it, k);
+    if (it != keys.end() && it->time == k.time)
+        *it = k;
+    else
+        keys.insert(it, k);
 }
 
 void AnimationCurve::MakeLinear() {

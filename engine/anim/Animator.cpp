@@ -20,9 +20,12 @@ constexpr int kMaxStepsPerAdvance = 256;
 void Codec<AnimatorUpdateMode>::Read(const Json& j, AnimatorUpdateMode& m, LoadContext& ctx) {
     if (j.is_string()) {
         std::string s = j.get<std::string>();
-        if (s == "scaled") m = AnimatorUpdateMode::Scaled;
-        else if (s == "unscaled") m = AnimatorUpdateMode::Unscaled;
-        else ctx.Fail("unknown update mode \"" + s + "\" (expected scaled, unscaled)");
+        if (s == "scaled")
+            m = AnimatorUpdateMode::Scaled;
+        else if (s == "unscaled")
+            m = AnimatorUpdateMode::Unscaled;
+        else
+            ctx.Fail("unknown update mode \"" + s + "\" (expected scaled, unscaled)");
         return;
     }
     int i = 0;
@@ -75,7 +78,8 @@ void Animator::CheckNames() {
         if (!seen.insert(states[i].name).second)
             Log::Error("{}: states[{}].name: state \"{}\" is listed twice", DebugName(), i, states[i].name);
         if (states[i].speed < 0)
-            Log::Error("{}: states[{}].speed: {} is negative; the state will not move", DebugName(), i, states[i].speed);
+            Log::Error("{}: states[{}].speed: {} is negative; the state will not move", DebugName(), i,
+                       states[i].speed);
         if (!states[i].next.empty() && FindState(states[i].next) < 0)
             Log::Error("{}: states[{}].next: no state \"{}\"", DebugName(), i, states[i].next);
     }
@@ -219,7 +223,8 @@ void Animator::FireEvent(const AnimationEvent& e, const AnimationClip& clip) {
         Scene::Guard(*target, hook.c_str(), [&] { InvokeMethod(*target, e.method, e.args); });
         return;
     }
-    Log::Error("{}: animation event at {}s of {}: no component here binds {}", DebugName(), e.time, clip.name, e.method);
+    Log::Error("{}: animation event at {}s of {}: no component here binds {}", DebugName(), e.time, clip.name,
+               e.method);
 }
 
 void Animator::WarnOnce(const AnimationClip& clip, size_t track, const std::string& message) {
@@ -250,27 +255,41 @@ void Animator::Apply(float t) {
             return v;
         };
         switch (track.property) {
-        case AnimProperty::LocalPosition: tr.SetLocalPosition(write(tr.localPosition())); break;
-        case AnimProperty::LocalRotation: tr.SetLocalEulerAngles(write(tr.localEulerAngles())); break;
-        case AnimProperty::LocalScale: tr.SetLocalScale(write(tr.localScale())); break;
-        case AnimProperty::Color: {
-            Color* color = nullptr;
-            if (auto* sr = target->GetComponent<SpriteRenderer>()) color = &sr->color;
-            else if (auto* image = target->GetComponent<Image>()) color = &image->color;
-            if (!color) {
-                WarnOnce(clip, i, fmt::format("{} has no SpriteRenderer or Image to tint", target->Path()));
+            case AnimProperty::LocalPosition:
+                tr.SetLocalPosition(write(tr.localPosition()));
+                break;
+            case AnimProperty::LocalRotation:
+                tr.SetLocalEulerAngles(write(tr.localEulerAngles()));
+                break;
+            case AnimProperty::LocalScale:
+                tr.SetLocalScale(write(tr.localScale()));
+                break;
+            case AnimProperty::Color: {
+                Color* color = nullptr;
+                if (auto* sr = target->GetComponent<SpriteRenderer>())
+                    color = &sr->color;
+                else if (auto* image = target->GetComponent<Image>())
+                    color = &image->color;
+                if (!color) {
+                    WarnOnce(clip, i, fmt::format("{} has no SpriteRenderer or Image to tint", target->Path()));
+                    break;
+                }
+                vec4 v = write(vec4(color->r, color->g, color->b, color->a));
+                *color = Color(v.r, v.g, v.b, v.a);
                 break;
             }
-            vec4 v = write(vec4(color->r, color->g, color->b, color->a));
-            *color = Color(v.r, v.g, v.b, v.a);
-            break;
-        }
-        case AnimProperty::Sprite:
-            if (auto* sr = target->GetComponent<SpriteRenderer>()) sr->sprite = track.SampleSprite(t);
-            else if (auto* image = target->GetComponent<Image>()) image->sprite = track.SampleSprite(t);
-            else WarnOnce(clip, i, fmt::format("{} has no SpriteRenderer or Image to show a sprite", target->Path()));
-            break;
-        case AnimProperty::Active: target->SetActive(track.SampleActive(t)); break;
+            case AnimProperty::Sprite:
+                if (auto* sr = target->GetComponent<SpriteRenderer>())
+                    sr->sprite = track.SampleSprite(t);
+                else if (auto* image = target->GetComponent<Image>())
+                    image->sprite = track.SampleSprite(t);
+                else
+                    WarnOnce(clip, i,
+                             fmt::format("{} has no SpriteRenderer or Image to show a sprite", target->Path()));
+                break;
+            case AnimProperty::Active:
+                target->SetActive(track.SampleActive(t));
+                break;
         }
     }
 }

@@ -60,7 +60,8 @@ struct AnimatorTransition {
 enum class AnimatorUpdateMode { Scaled = 0, Unscaled = 1 };
 
 // "scaled" / "unscaled" in files (0 and 1 are read too).
-template <> struct Codec<AnimatorUpdateMode> {
+template <>
+struct Codec<AnimatorUpdateMode> {
     static void Read(const Json& j, AnimatorUpdateMode& m, LoadContext& ctx);
     static Json Write(const AnimatorUpdateMode& m, SaveContext&);
 };
@@ -113,7 +114,7 @@ private:
     int current_ = -1;
     float time_ = 0;
     int loops_ = 0;
-    bool fresh_ = false;  // entered and not yet advanced: events at 0 are still due
+    bool fresh_ = false;    // entered and not yet advanced: events at 0 are still due
     bool holding_ = false;  // a finished non-looping clip, pose already written
     uint64_t entered_ = 0;  // bumps on every state entry, so an event can tell it changed the state
     std::set<std::string, std::less<>> triggers_;

@@ -78,7 +78,8 @@ json Driver::Handle(const json& c) {
         if (op == "find") return Find(c);
         if (op == "log") {
             json lines = json::array();
-            for (const LogLine& l : Log::Drain()) lines.push_back({{"level", Log::LevelName(l.level)}, {"text", l.text}});
+            for (const LogLine& l : Log::Drain())
+                lines.push_back({{"level", Log::LevelName(l.level)}, {"text", l.text}});
             return {{"ok", true}, {"lines", lines}};
         }
         if (op == "screenshot") {
@@ -105,7 +106,8 @@ json Driver::Handle(const json& c) {
 json Driver::Step(const json& c) {
     long long frames = 1;
     if (auto it = c.find("frames"); it != c.end()) {
-        if (!it->is_number_integer() || it->get<long long>() < 0) throw DriverError("\"frames\" must be a whole number >= 0");
+        if (!it->is_number_integer() || it->get<long long>() < 0)
+            throw DriverError("\"frames\" must be a whole number >= 0");
         frames = it->get<long long>();
     }
     for (long long i = 0; i < frames && !engine_.quitRequested(); ++i) runFrame_();
@@ -238,10 +240,14 @@ json Driver::Set(const json& c) {
             changes.push_back(ch);
         }
         for (const Change& ch : changes) {
-            if (ch.key == "position") o.transform().SetPosition(ch.v);
-            else if (ch.key == "localPosition") o.transform().SetLocalPosition(ch.v);
-            else if (ch.key == "localScale") o.transform().SetLocalScale(ch.v);
-            else if (ch.key == "rotation") o.transform().SetEulerAngles(ch.v);
+            if (ch.key == "position")
+                o.transform().SetPosition(ch.v);
+            else if (ch.key == "localPosition")
+                o.transform().SetLocalPosition(ch.v);
+            else if (ch.key == "localScale")
+                o.transform().SetLocalScale(ch.v);
+            else if (ch.key == "rotation")
+                o.transform().SetEulerAngles(ch.v);
         }
         // Activation last: its hooks see the new placement.
         for (const Change& ch : changes)

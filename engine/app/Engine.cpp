@@ -32,7 +32,9 @@ Settings DefaultSettings() {
 }  // namespace
 
 Engine::Engine(EngineOptions options, std::optional<Settings> settings)
-    : options_(std::move(options)), settings_(settings ? std::move(*settings) : DefaultSettings()), previous_(g_engine) {
+    : options_(std::move(options)),
+      settings_(settings ? std::move(*settings) : DefaultSettings()),
+      previous_(g_engine) {
     g_engine = this;
     try {
         Start();
@@ -128,10 +130,10 @@ void Engine::NotifySceneUnloading() {
 void Engine::Frame(double delta) {
     clock_.BeginFrame(delta);
     scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
-    input_->BeginFrame();                                   // 1
+    input_->BeginFrame();  // 1
     audio_->BeginFrame();
-    scene_->RunPendingStarts();                             // 2
-    while (clock_.TakePhysicsStep()) {                      // 3
+    scene_->RunPendingStarts();         // 2
+    while (clock_.TakePhysicsStep()) {  // 3
         scheduler_.BeginPhysicsStep(clock_.physicsStepCount());
         scheduler_.BeginFrame(clock_.frameCount(), clock_.fixedTime(), clock_.realTime());
         scene_->RunPhysicsStep();
@@ -140,14 +142,14 @@ void Engine::Frame(double delta) {
     }
     clock_.EndPhysicsSteps();
     scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
-    input_->AfterPhysics();                                 // 4
+    input_->AfterPhysics();  // 4
     ui_->AfterPhysics();
-    scene_->RunPendingStarts();                             // 5
+    scene_->RunPendingStarts();  // 5
     scene_->RunFrame();
-    scheduler_.ResumeFrameWaiters();                        // 6
-    animation_->Animate(clock_.deltaTime());                // 7
-    renderer_->Render();                                    // 8
-    scene_->ProcessDestructions();                          // 9
+    scheduler_.ResumeFrameWaiters();          // 6
+    animation_->Animate(clock_.deltaTime());  // 7
+    renderer_->Render();                      // 8
+    scene_->ProcessDestructions();            // 9
     ProcessSceneLoad();
 }
 

@@ -38,7 +38,8 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& contentPath) {
     SDL_FreeWAV(buffer);
     cvt.buf = work.data();
     cvt.len = static_cast<int>(bytes);
-    if (rc == 1 && SDL_ConvertAudio(&cvt) != 0) throw ContentError(contentPath + ": cannot convert sound: " + SDL_GetError());
+    if (rc == 1 && SDL_ConvertAudio(&cvt) != 0)
+        throw ContentError(contentPath + ": cannot convert sound: " + SDL_GetError());
     size_t outBytes = rc == 1 ? static_cast<size_t>(cvt.len_cvt) : bytes;
     std::vector<int16_t> samples(outBytes / sizeof(int16_t));
     std::memcpy(samples.data(), work.data(), samples.size() * sizeof(int16_t));

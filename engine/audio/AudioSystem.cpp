@@ -56,9 +56,11 @@ AudioSystem::~AudioSystem() {
 uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float volumeScale, bool loop, bool oneShot) {
     Prune();
     Voice v{nextVoice_++, -1, Now() + clip.length(), loop, volumeScale, &source};
-    if (playbacks_.size() >= kMaxPlaybacks) playbacks_.erase(playbacks_.begin(), playbacks_.begin() + kMaxPlaybacks / 2);
+    if (playbacks_.size() >= kMaxPlaybacks)
+        playbacks_.erase(playbacks_.begin(), playbacks_.begin() + kMaxPlaybacks / 2);
     double gameTime = clock_ ? clock_->time() : 0.0;
-    playbacks_.push_back({clip.name(), source.gameObject().Path(), gameTime, loop, source.effectiveVolume() * volumeScale, oneShot});
+    playbacks_.push_back(
+        {clip.name(), source.gameObject().Path(), gameTime, loop, source.effectiveVolume() * volumeScale, oneShot});
     if (deviceOpen_) {
         if (Mix_Chunk* chunk = clip.Chunk()) {
             int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
@@ -66,8 +68,9 @@ uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float vol
                 Mix_Volume(ch, MixVolume(source.effectiveVolume() * volumeScale));
                 if (paused_) Mix_Pause(ch);
                 // Whoever had this channel before has finished.
-                voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [ch](const Voice& o) { return o.channel == ch; }),
-                              voices_.end());
+                voices_.erase(
+                    std::remove_if(voices_.begin(), voices_.end(), [ch](const Voice& o) { return o.channel == ch; }),
+                    voices_.end());
                 channelOwner_[static_cast<size_t>(ch)] = v.id;
                 v.channel = ch;
             } else if (ch < 0) {

@@ -23,7 +23,7 @@ struct Playback {
     std::string source;  // object path of the playing source
     double time = 0;     // game time when it started
     bool loop = false;
-    float volume = 1;    // at the start
+    float volume = 1;  // at the start
     bool oneShot = false;
 };
 
@@ -66,8 +66,8 @@ public:
 private:
     struct Voice {
         uint64_t id;
-        int channel;       // mixer channel, -1 when not heard
-        double endReal;    // real time the unheard voice ends (loops never do)
+        int channel;     // mixer channel, -1 when not heard
+        double endReal;  // real time the unheard voice ends (loops never do)
         bool loop;
         float volumeScale;
         Ref<AudioSource> source;

@@ -24,13 +24,9 @@ constexpr double kDeclickSeconds = 0.002;
     throw std::runtime_error(path + ": " + message);
 }
 
-std::string Join(const std::string& path, const std::string& key) {
-    return path.empty() ? key : path + "." + key;
-}
+std::string Join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
 
-std::string Index(const std::string& path, size_t i) {
-    return path + "[" + std::to_string(i) + "]";
-}
+std::string Index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
 std::string Fmt(double v) {
     char buf[32];
@@ -38,9 +34,7 @@ std::string Fmt(double v) {
     return buf;
 }
 
-const char* TypeName(const json& j) {
-    return j.type_name();
-}
+const char* TypeName(const json& j) { return j.type_name(); }
 
 void CheckKeys(const json& obj, const std::string& path, std::initializer_list<const char*> allowed) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
@@ -67,8 +61,8 @@ double Number(const json& j, const std::string& path, double lo, double hi, bool
     double v = j.get<double>();
     if (!std::isfinite(v)) Fail(path, "must be a finite number");
     if (v < lo || v > hi || (loExclusive && v == lo)) {
-        Fail(path, Fmt(v) + " is out of range (expected " + (loExclusive ? "> " + Fmt(lo) + " and <= " : Fmt(lo) + "..") +
-                       Fmt(hi) + ")");
+        Fail(path, Fmt(v) + " is out of range (expected " +
+                       (loExclusive ? "> " + Fmt(lo) + " and <= " : Fmt(lo) + "..") + Fmt(hi) + ")");
     }
     return v;
 }
@@ -151,9 +145,12 @@ struct Pitch {
 
     double At(double t) const {
         switch (kind) {
-            case Kind::None: return 0.0;
-            case Kind::Constant: return from;
-            case Kind::Points: return Interpolate(points, t);
+            case Kind::None:
+                return 0.0;
+            case Kind::Constant:
+                return from;
+            case Kind::Points:
+                return Interpolate(points, t);
             case Kind::Glide: {
                 const double u = time > 0 ? std::min(1.0, t / time) : 1.0;
                 return exponential ? from * std::pow(to / from, u) : from + (to - from) * u;
@@ -216,9 +213,12 @@ double ParseNoteName(const json& j, const std::string& path) {
     int semi = kSemis[letter - 'A'];
     size_t pos = 1;
     if (s.size() == 3) {
-        if (s[1] == '#') semi += 1;
-        else if (s[1] == 'b') semi -= 1;
-        else bad();
+        if (s[1] == '#')
+            semi += 1;
+        else if (s[1] == 'b')
+            semi -= 1;
+        else
+            bad();
         pos = 2;
     }
     if (s[pos] < '0' || s[pos] > '9') bad();
@@ -233,7 +233,10 @@ Envelope ParseEnvelope(const json& j, const std::string& path) {
         env.points = Points(j, path, 0.0, 1.0);
         return env;
     }
-    if (!j.is_object()) Fail(path, std::string("must be an object {attack, decay, sustain, release} or a list of [time, level] points, got ") + TypeName(j));
+    if (!j.is_object())
+        Fail(path, std::string(
+                       "must be an object {attack, decay, sustain, release} or a list of [time, level] points, got ") +
+                       TypeName(j));
     CheckKeys(j, path, {"attack", "decay", "sustain", "release"});
     env.adsr = true;
     env.attack = Field(j, "attack", path, 0.0, kMaxSeconds, 0.0);
@@ -263,12 +266,15 @@ Pitch ParsePitch(const json& j, const std::string& path) {
             const std::string cp = Join(path, "curve");
             if (!it->is_string()) Fail(cp, std::string("must be a string, got ") + TypeName(*it));
             const std::string c = it->get<std::string>();
-            if (c == "exponential") p.exponential = true;
-            else if (c != "linear") Fail(cp, "unknown curve \"" + c + "\" (expected linear, exponential)");
+            if (c == "exponential")
+                p.exponential = true;
+            else if (c != "linear")
+                Fail(cp, "unknown curve \"" + c + "\" (expected linear, exponential)");
         }
     } else {
-        Fail(path, std::string("must be a frequency in Hz, {from, to, curve, time} or a list of [time, Hz] points, got ") +
-                       TypeName(j));
+        Fail(path,
+             std::string("must be a frequency in Hz, {from, to, curve, time} or a list of [time, Hz] points, got ") +
+                 TypeName(j));
     }
     return p;
 }
@@ -308,7 +314,8 @@ Voice ParseVoice(const json& j, const std::string& path) {
         for (size_t i = 0; i < notes.size(); ++i) {
             const std::string p = Index(np, i);
             const json& n = notes[i];
-            if (!n.is_array() || n.size() < 2 || n.size() > 3) Fail(p, "must be [name, beats] or [name, beats, velocity]");
+            if (!n.is_array() || n.size() < 2 || n.size() > 3)
+                Fail(p, "must be [name, beats] or [name, beats, velocity]");
             Note note;
             note.freq = ParseNoteName(n[0], Index(p, 0));
             note.beats = Number(n[1], Index(p, 1), 0.0, 1024.0, true);
@@ -323,8 +330,10 @@ Voice ParseVoice(const json& j, const std::string& path) {
             v.bendTime = Field(*it, "time", bp, 0.0, 10.0, 0.05, true);
         }
     } else {
-        if (j.contains("pitch")) v.pitch = ParsePitch(j["pitch"], Join(path, "pitch"));
-        else if (v.wave != Wave::Noise) Fail(Join(path, "pitch"), "missing (frequency in Hz; or use \"notes\")");
+        if (j.contains("pitch"))
+            v.pitch = ParsePitch(j["pitch"], Join(path, "pitch"));
+        else if (v.wave != Wave::Noise)
+            Fail(Join(path, "pitch"), "missing (frequency in Hz; or use \"notes\")");
         v.start = Field(j, "start", path, 0.0, kMaxSeconds, 0.0);
         v.duration = Field(j, "duration", path, 0.0, kMaxSeconds, -1.0, true);
     }
@@ -364,7 +373,8 @@ Sound ParseSound(const json& desc) {
             for (const Note& n : s.voices[i].notes) beats += n.beats;
             const double seconds = beats * 60.0 / s.tempo;
             if (seconds > kMaxSeconds) {
-                Fail(Index("voices", i) + ".notes", "lasts " + Fmt(seconds) + " s (at most " + Fmt(kMaxSeconds) + " s)");
+                Fail(Index("voices", i) + ".notes",
+                     "lasts " + Fmt(seconds) + " s (at most " + Fmt(kMaxSeconds) + " s)");
             }
             s.duration = std::max(s.duration, seconds);
         }
@@ -374,8 +384,8 @@ Sound ParseSound(const json& desc) {
         s.duration = Number(desc["duration"], "duration", 0.0, kMaxSeconds, true);
         for (size_t i = 0; i < s.voices.size(); ++i) {
             if (s.voices[i].start >= s.duration) {
-                Fail(Index("voices", i) + ".start", Fmt(s.voices[i].start) + " is not before the sound's end (" +
-                                                     Fmt(s.duration) + " s)");
+                Fail(Index("voices", i) + ".start",
+                     Fmt(s.voices[i].start) + " is not before the sound's end (" + Fmt(s.duration) + " s)");
             }
         }
     }
@@ -430,8 +440,12 @@ struct Oscillator {
         const double dt = std::min(0.5, freq / sampleRate);
         double out = 0;
         switch (voice.wave) {
-            case Wave::Sine: out = std::sin(2.0 * kPi * phase); break;
-            case Wave::Triangle: out = 1.0 - 4.0 * std::abs(Frac(phase + 0.25) - 0.5); break;
+            case Wave::Sine:
+                out = std::sin(2.0 * kPi * phase);
+                break;
+            case Wave::Triangle:
+                out = 1.0 - 4.0 * std::abs(Frac(phase + 0.25) - 0.5);
+                break;
             case Wave::Saw: {
                 const double p = Frac(phase + 0.5);
                 out = 2.0 * p - 1.0 - PolyBlep(p, dt);
@@ -501,15 +515,14 @@ double SoftClip(double x) {
     return x < 0 ? -y : y;
 }
 
-size_t ToSamples(double seconds, int rate) {
-    return static_cast<size_t>(std::llround(seconds * rate));
-}
+size_t ToSamples(double seconds, int rate) { return static_cast<size_t>(std::llround(seconds * rate)); }
 
 }  // namespace
 
 SynthResult Synth::Render(const nlohmann::json& desc, int sampleRate) {
     if (sampleRate < 8000 || sampleRate > 192000) {
-        throw std::runtime_error("sample rate " + std::to_string(sampleRate) + " is out of range (expected 8000..192000)");
+        throw std::runtime_error("sample rate " + std::to_string(sampleRate) +
+                                 " is out of range (expected 8000..192000)");
     }
     const Sound sound = ParseSound(desc);
     const size_t total = ToSamples(sound.duration, sampleRate);

@@ -18,17 +18,22 @@ LogState& State() {
 
 const char* Log::LevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        default: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        default:
+            return "error";
     }
 }
 
 void Log::Write(LogLevel level, std::string text) {
     auto& s = State();
     if (s.echo) {
-        if (level == LogLevel::Info) std::fprintf(stderr, "%s\n", text.c_str());
-        else std::fprintf(stderr, "%s: %s\n", LevelName(level), text.c_str());
+        if (level == LogLevel::Info)
+            std::fprintf(stderr, "%s\n", text.c_str());
+        else
+            std::fprintf(stderr, "%s: %s\n", LevelName(level), text.c_str());
     }
     // Keep the buffer bounded in very long runs; tests and the driver drain far sooner.
     if (s.all.size() >= 100000) {

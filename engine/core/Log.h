@@ -18,13 +18,16 @@ struct LogLine {
 class Log {
 public:
     static void Write(LogLevel level, std::string text);
-    template <class... A> static void Info(fmt::format_string<A...> f, A&&... a) {
+    template <class... A>
+    static void Info(fmt::format_string<A...> f, A&&... a) {
         Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
     }
-    template <class... A> static void Warning(fmt::format_string<A...> f, A&&... a) {
+    template <class... A>
+    static void Warning(fmt::format_string<A...> f, A&&... a) {
         Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
     }
-    template <class... A> static void Error(fmt::format_string<A...> f, A&&... a) {
+    template <class... A>
+    static void Error(fmt::format_string<A...> f, A&&... a) {
         Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
     }
     // Lines since the last Drain.

@@ -20,18 +20,21 @@ namespace gw {
 class Services {
 public:
     // `service` must outlive every scene the table is handed to; nullptr takes it away again.
-    template <class T> void Provide(T* service) {
+    template <class T>
+    void Provide(T* service) {
         std::size_t i = SlotOf<T>();
         if (slots_.size() <= i) slots_.resize(i + 1, nullptr);
         slots_[i] = service;
     }
     // nullptr when the service was not provided.
-    template <class T> T* Find() const {
+    template <class T>
+    T* Find() const {
         std::size_t i = SlotOf<T>();
         return i < slots_.size() ? static_cast<T*>(slots_[i]) : nullptr;
     }
     // An EngineError naming `what` when the service was not provided.
-    template <class T> T& Get(const char* what) const {
+    template <class T>
+    T& Get(const char* what) const {
         if (T* s = Find<T>()) return *s;
         throw EngineError(std::string("no ") + what + " is running");
     }
@@ -46,7 +49,8 @@ private:
         static std::atomic<std::size_t> next{0};
         return next++;
     }
-    template <class T> static std::size_t SlotOf() {
+    template <class T>
+    static std::size_t SlotOf() {
         static const std::size_t slot = NextSlot();
         return slot;
     }

@@ -11,8 +11,8 @@
 namespace gw {
 
 namespace {
-const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                                        "scale", "components", "children", "template"};
+const std::set<std::string, std::less<>> kObjectKeys = {"name",     "tag",   "layer",      "active",   "position",
+                                                        "rotation", "scale", "components", "children", "template"};
 const std::set<std::string, std::less<>> kComponentKeys = {"type", "enabled"};
 }  // namespace
 
@@ -51,8 +51,10 @@ std::unique_ptr<GameObject> ObjectBuilder::Build(const Json& obj, const std::str
         return false;
     };
     std::string name;
-    if (read("name", name)) o->SetName(name);
-    else if (!obj.contains("template")) Fail(path, "field 'name': missing");
+    if (read("name", name))
+        o->SetName(name);
+    else if (!obj.contains("template"))
+        Fail(path, "field 'name': missing");
     std::string tag;
     if (read("tag", tag)) o->SetTag(tag);
     int layer = 0;
@@ -74,7 +76,8 @@ std::unique_ptr<GameObject> ObjectBuilder::Build(const Json& obj, const std::str
             std::string where = "components[" + std::to_string(i) + "]";
             if (!cj.is_object()) Fail(path, "field '" + where + "': expected an object");
             auto type = cj.find("type");
-            if (type == cj.end() || !type->is_string()) Fail(path, "field '" + where + ".type': missing component type");
+            if (type == cj.end() || !type->is_string())
+                Fail(path, "field '" + where + ".type': missing component type");
             const TypeInfo* info = TypeRegistry::Find(type->get<std::string>());
             if (!info || !info->CanCreate())
                 Fail(path, "field '" + where + ".type': unknown component type \"" + type->get<std::string>() + "\"");

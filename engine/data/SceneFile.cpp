@@ -21,7 +21,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& pat
     std::vector<std::unique_ptr<GameObject>> roots;
     for (const Json& o : *objs) {
         std::string name = o.is_object() && o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
-                                                                                       : std::string("?");
+                                                                                        : std::string("?");
         roots.push_back(b.Build(o, name));
     }
     auto resolve = [&roots](std::string_view p) { return Scene::FindInRoots(roots, p); };

@@ -82,7 +82,6 @@ const Touch& Input::GetTouch(int i) {
     return t[static_cast<size_t>(i)];
 }
 
-
 const Touch* Input::finger0() const {
     for (const Touch& t : touches_)
         if (t.fingerId == 0) return &t;
@@ -125,8 +124,7 @@ float Input::GetAxis(std::string_view axis) {
         v = static_cast<float>((held("D") || held("RightArrow")) - (held("A") || held("LeftArrow"))) +
             in.scriptHorizontal_;
     else if (axis == "Vertical")
-        v = static_cast<float>((held("W") || held("UpArrow")) - (held("S") || held("DownArrow"))) +
-            in.scriptVertical_;
+        v = static_cast<float>((held("W") || held("UpArrow")) - (held("S") || held("DownArrow"))) + in.scriptVertical_;
     else
         throw EngineError("unknown input axis \"" + std::string(axis) + "\"");
     return std::clamp(v, -1.0f, 1.0f);
@@ -147,11 +145,20 @@ void Input::ScriptTouch(TouchPhase phase, float x, float y) {
     e.source = kScriptSource;
     e.position = {x, y};
     switch (phase) {
-        case TouchPhase::Began: e.kind = PointerEvent::Kind::Down; break;
-        case TouchPhase::Moved: e.kind = PointerEvent::Kind::Move; break;
-        case TouchPhase::Stationary: return;  // a finger that is down and unmoved is stationary anyway
-        case TouchPhase::Ended: e.kind = PointerEvent::Kind::Up; break;
-        case TouchPhase::Canceled: e.kind = PointerEvent::Kind::Cancel; break;
+        case TouchPhase::Began:
+            e.kind = PointerEvent::Kind::Down;
+            break;
+        case TouchPhase::Moved:
+            e.kind = PointerEvent::Kind::Move;
+            break;
+        case TouchPhase::Stationary:
+            return;  // a finger that is down and unmoved is stationary anyway
+        case TouchPhase::Ended:
+            e.kind = PointerEvent::Kind::Up;
+            break;
+        case TouchPhase::Canceled:
+            e.kind = PointerEvent::Kind::Cancel;
+            break;
     }
     QueuePointer(e);
 }
@@ -159,20 +166,28 @@ void Input::ScriptTouch(TouchPhase phase, float x, float y) {
 void Input::ScriptKey(const std::string& key) { queuedScriptKeys_.push_back(RequireKey(key)); }
 
 void Input::ScriptAxis(const std::string& axis, float value) {
-    if (!(value >= -1.0f && value <= 1.0f))
-        throw EngineError("axis value must be in [-1, 1]");
-    if (axis == "Horizontal") scriptHorizontal_ = value;
-    else if (axis == "Vertical") scriptVertical_ = value;
-    else throw EngineError("unknown input axis \"" + axis + "\"");
+    if (!(value >= -1.0f && value <= 1.0f)) throw EngineError("axis value must be in [-1, 1]");
+    if (axis == "Horizontal")
+        scriptHorizontal_ = value;
+    else if (axis == "Vertical")
+        scriptVertical_ = value;
+    else
+        throw EngineError("unknown input axis \"" + axis + "\"");
 }
 
 bool Input::ParsePhase(const std::string& s, TouchPhase& out) {
-    if (s == "began") out = TouchPhase::Began;
-    else if (s == "moved") out = TouchPhase::Moved;
-    else if (s == "stationary") out = TouchPhase::Stationary;
-    else if (s == "ended") out = TouchPhase::Ended;
-    else if (s == "canceled") out = TouchPhase::Canceled;
-    else return false;
+    if (s == "began")
+        out = TouchPhase::Began;
+    else if (s == "moved")
+        out = TouchPhase::Moved;
+    else if (s == "stationary")
+        out = TouchPhase::Stationary;
+    else if (s == "ended")
+        out = TouchPhase::Ended;
+    else if (s == "canceled")
+        out = TouchPhase::Canceled;
+    else
+        return false;
     return true;
 }
 
@@ -185,18 +200,29 @@ InputEvent Input::Translate(const SDL_Event& e, const WindowMapping& map) {
         out.pointer = {kind, source, pos};
     };
     switch (e.type) {
-        case SDL_QUIT: out.type = InputEvent::Type::Quit; break;
+        case SDL_QUIT:
+            out.type = InputEvent::Type::Quit;
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND: out.type = InputEvent::Type::Pause; break;
-        case SDL_APP_DIDENTERFOREGROUND: out.type = InputEvent::Type::Resume; break;
+        case SDL_APP_DIDENTERBACKGROUND:
+            out.type = InputEvent::Type::Pause;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            out.type = InputEvent::Type::Resume;
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 // Not HIDDEN: SDL reports it while a window is first being shown.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED: out.type = InputEvent::Type::Pause; break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    out.type = InputEvent::Type::Pause;
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_RESTORED: out.type = InputEvent::Type::Resume; break;
-                default: break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    out.type = InputEvent::Type::Resume;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -218,7 +244,7 @@ InputEvent Input::Translate(const SDL_Event& e, const WindowMapping& map) {
         case SDL_FINGERUP: {
             // Touches SDL made from the mouse: the mouse itself already counts.
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            PointerEvent::Kind kind = e.type == SDL_FINGERDOWN   ? PointerEvent::Kind::Down
+            PointerEvent::Kind kind = e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Down
                                       : e.type == SDL_FINGERUP ? PointerEvent::Kind::Up
                                                                : PointerEvent::Kind::Move;
             vec2 pos = map.ToLogical(e.tfinger.x * static_cast<float>(map.width),
@@ -235,7 +261,8 @@ InputEvent Input::Translate(const SDL_Event& e, const WindowMapping& map) {
             out.key = std::move(name);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }
@@ -245,13 +272,18 @@ WindowMapping Input::CurrentMapping() const { return mapping_ ? mapping_() : Win
 void Input::HandleSdlEvent(const SDL_Event& e) {
     InputEvent ev = Translate(e, CurrentMapping());
     switch (ev.type) {
-        case InputEvent::Type::None: break;
+        case InputEvent::Type::None:
+            break;
         case InputEvent::Type::Quit:
             quitRequested_ = true;
             SetPaused(false);
             break;
-        case InputEvent::Type::Pause: SetPaused(true); break;
-        case InputEvent::Type::Resume: SetPaused(false); break;
+        case InputEvent::Type::Pause:
+            SetPaused(true);
+            break;
+        case InputEvent::Type::Resume:
+            SetPaused(false);
+            break;
         case InputEvent::Type::MouseMotion:
             if (!paused_) mousePosition_ = ev.pointer.position;
             break;
@@ -262,7 +294,9 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
         case InputEvent::Type::KeyDown:
             if (!paused_) queuedKeyDowns_.push_back(ev.key);
             break;
-        case InputEvent::Type::KeyUp: queuedKeyUps_.push_back(ev.key); break;
+        case InputEvent::Type::KeyUp:
+            queuedKeyUps_.push_back(ev.key);
+            break;
     }
 }
 
@@ -278,8 +312,10 @@ void Input::SetPaused(bool p) {
         keysHeld_.clear();
     }
     if (pauseListener_) pauseListener_(p);
-    if (p) Log::Info("app paused");
-    else Log::Info("app resumed");
+    if (p)
+        Log::Info("app paused");
+    else
+        Log::Info("app resumed");
 }
 
 void Input::WaitWhilePaused() {
@@ -336,8 +372,10 @@ void Input::ApplyPointer(const PointerEvent& e) {
             if (!cancel) f->position = e.position;
             // Down and up within one frame: report the press now and the release next frame, so
             // the game sees both.
-            if (f->began) (cancel ? f->cancelNextFrame : f->endNextFrame) = true;
-            else (cancel ? f->canceled : f->ended) = true;
+            if (f->began)
+                (cancel ? f->cancelNextFrame : f->endNextFrame) = true;
+            else
+                (cancel ? f->canceled : f->ended) = true;
             break;
         }
     }
@@ -371,10 +409,14 @@ void Input::BeginFrame() {
         t.fingerId = f.id;
         t.position = f.position;
         t.deltaPosition = f.began ? vec2(0.0f) : f.position - f.previous;
-        if (f.began) t.phase = TouchPhase::Began;
-        else if (f.ended) t.phase = TouchPhase::Ended;
-        else if (f.canceled) t.phase = TouchPhase::Canceled;
-        else t.phase = f.position != f.previous ? TouchPhase::Moved : TouchPhase::Stationary;
+        if (f.began)
+            t.phase = TouchPhase::Began;
+        else if (f.ended)
+            t.phase = TouchPhase::Ended;
+        else if (f.canceled)
+            t.phase = TouchPhase::Canceled;
+        else
+            t.phase = f.position != f.previous ? TouchPhase::Moved : TouchPhase::Stationary;
         touches_.push_back(t);
     }
 

@@ -55,7 +55,7 @@ struct InputEvent {
 };
 
 struct WindowMapping {
-    int width = 1080;   // window size in window coordinates (what SDL mouse events use)
+    int width = 1080;  // window size in window coordinates (what SDL mouse events use)
     int height = 1920;
     // Window coordinates to logical px (letterbox removed). Identity-with-flip when empty.
     std::function<vec2(int, int)> toLogical;

@@ -120,7 +120,8 @@ bool CircleCollider2D::BuildShape(const ShapeFrame& frame, ShapeSpec& out, const
     out.count = 0;
     out.center = frame.Apply(offset);
     out.radius = radius * frame.LengthScale();
-    if (!(out.radius > 0) || !std::isfinite(out.radius) || !std::isfinite(out.center.x) || !std::isfinite(out.center.y)) {
+    if (!(out.radius > 0) || !std::isfinite(out.radius) || !std::isfinite(out.center.x) ||
+        !std::isfinite(out.center.y)) {
         why = radius > 0 ? "the object's scale is zero" : "radius is not positive";
         return false;
     }

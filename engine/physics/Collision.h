@@ -23,7 +23,7 @@ class Collider;
 
 struct ContactPoint2D {
     vec2 point{0, 0};
-    vec2 normal{0, 0};  // from the other collider toward ours
+    vec2 normal{0, 0};     // from the other collider toward ours
     float separation = 0;  // negative while penetrating
 };
 
@@ -92,12 +92,12 @@ protected:
 
 private:
     friend class PhysicsWorld;
-    PhysicsWorld* world_ = nullptr;   // set while registered
-    b2Body* ownBody_ = nullptr;       // static body when no Rigidbody2D is above us
+    PhysicsWorld* world_ = nullptr;  // set while registered
+    b2Body* ownBody_ = nullptr;      // static body when no Rigidbody2D is above us
     Rigidbody2D* attached_ = nullptr;
-    int pendingIndex_ = -1;           // waiting to find its body
-    int looseIndex_ = -1;             // on a static body of its own
-    int allIndex_ = -1;               // slot in the world's registry
+    int pendingIndex_ = -1;  // waiting to find its body
+    int looseIndex_ = -1;    // on a static body of its own
+    int allIndex_ = -1;      // slot in the world's registry
     bool warnedBadShape_ = false;
     // What the fixture was built from.
     uint64_t chainSig_ = ~0ull;
@@ -114,7 +114,7 @@ public:
 private:
     bool sensor_ = false;
     bool attachmentKnown_ = false;
-    int liveIndex_ = -1;              // slot in the world's enabled list
+    int liveIndex_ = -1;  // slot in the world's enabled list
     int layer_ = -1;
     vec2 lastOffset_{0, 0};
     b2Fixture* fixture_ = nullptr;

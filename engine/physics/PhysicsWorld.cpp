@@ -51,15 +51,19 @@ bool Near(vec2 a, vec2 b) {
 
 b2BodyType B2Type(Rigidbody2D::BodyType t) {
     switch (t) {
-        case Rigidbody2D::BodyType::Kinematic: return b2_kinematicBody;
-        case Rigidbody2D::BodyType::Static: return b2_staticBody;
-        default: return b2_dynamicBody;
+        case Rigidbody2D::BodyType::Kinematic:
+            return b2_kinematicBody;
+        case Rigidbody2D::BodyType::Static:
+            return b2_staticBody;
+        default:
+            return b2_dynamicBody;
     }
 }
 
 Collider* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
-template <class T> void SwapRemove(std::vector<T*>& list, T& item, int T::*index) {
+template <class T>
+void SwapRemove(std::vector<T*>& list, T& item, int T::*index) {
     int i = item.*index;
     if (i < 0) return;
     T* last = list.back();
@@ -69,7 +73,8 @@ template <class T> void SwapRemove(std::vector<T*>& list, T& item, int T::*index
     item.*index = -1;
 }
 
-template <class T> void PushIndexed(std::vector<T*>& list, T& item, int T::*index) {
+template <class T>
+void PushIndexed(std::vector<T*>& list, T& item, int T::*index) {
     if (item.*index >= 0) return;
     item.*index = static_cast<int>(list.size());
     list.push_back(&item);
@@ -187,14 +192,15 @@ void PhysicsWorld::SceneUnloading(Scene&) { ResetWorld(); }
 
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world_->GetBodyCount()); }
 
-
 void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& m) {
     matrix_ = m;
     for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
 }
 
-bool PhysicsWorld::ShouldCollide(const Collider& a, const Collider& b) const { return matrix_.Meet(a.layer_, b.layer_); }
+bool PhysicsWorld::ShouldCollide(const Collider& a, const Collider& b) const {
+    return matrix_.Meet(a.layer_, b.layer_);
+}
 
 // ---- registration ----------------------------------------------------------------------------
 
@@ -257,7 +263,8 @@ void PhysicsWorld::AddBody(Rigidbody2D& rb) {
 void PhysicsWorld::RefreshShape(Rigidbody2D& rb) {
     if (rb.liveIndex_ < 0) return;
     BodySync& r = live_[static_cast<size_t>(rb.liveIndex_)];
-    r.shape = rb.colliders_.size() == 1 && &rb.colliders_[0]->gameObject() == &rb.gameObject() ? rb.colliders_[0] : nullptr;
+    r.shape =
+        rb.colliders_.size() == 1 && &rb.colliders_[0]->gameObject() == &rb.gameObject() ? rb.colliders_[0] : nullptr;
     r.shapeSig = ~0ull;
 }
 
@@ -530,7 +537,8 @@ void PhysicsWorld::UpdateCollider(Collider& c) {
         if (c.ownBody_) {
             vec3 p = t.position();
             float a = Heading(t.rotation());
-            if (!Near(vec2(p.x, p.y), V2(c.ownBody_->GetPosition())) || std::fabs(WrapPi(a - c.ownBody_->GetAngle())) > 1e-6f)
+            if (!Near(vec2(p.x, p.y), V2(c.ownBody_->GetPosition())) ||
+                std::fabs(WrapPi(a - c.ownBody_->GetAngle())) > 1e-6f)
                 c.ownBody_->SetTransform(b2Vec2(p.x, p.y), a);
         }
     }
@@ -577,8 +585,10 @@ void PhysicsWorld::UpdateCollider(Collider& c) {
         if (!(spec == c.spec_)) {
             // Reshape in place: the fixture's contacts live on, so a trigger being resized (a
             // shrinking character, a growing wave) does not report what it already touches again.
-            if (spec.circle) *static_cast<b2CircleShape*>(c.fixture_->GetShape()) = circle;
-            else *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = poly;
+            if (spec.circle)
+                *static_cast<b2CircleShape*>(c.fixture_->GetShape()) = circle;
+            else
+                *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = poly;
             body->SetTransform(body->GetPosition(), body->GetAngle());  // refreshes the broad-phase boxes
         }
         if (layer != c.layer_) {
@@ -820,7 +830,8 @@ void PhysicsWorld::KinematicContacts() {
 
 namespace {
 // Every enabled component of the collider's object, then of its body's object if that differs.
-template <class Fn> void Deliver(Collider& c, const char* hook, std::vector<Ref<Component>>& targets, Fn&& fn) {
+template <class Fn>
+void Deliver(Collider& c, const char* hook, std::vector<Ref<Component>>& targets, Fn&& fn) {
     GameObject* objects[2] = {&c.gameObject(), nullptr};
     if (Rigidbody2D* rb = c.attachedRigidbody(); rb && &rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
     for (GameObject* o : objects) {

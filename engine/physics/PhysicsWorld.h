@@ -78,7 +78,6 @@ public:
     // Changes which layers meet; existing contacts are filtered again.
     void SetCollisionMatrix(const CollisionMatrix& m);
 
-
     // Brings bodies and shapes up to date with the scene now (done before every step and query).
     void SyncTransforms();
 
@@ -104,13 +103,13 @@ private:
         Rigidbody2D* rb = nullptr;
         b2Body* body = nullptr;
         GameObject* object = nullptr;
-        Collider* shape = nullptr;     // the body's only collider, when on the body's own object
-        uint64_t sig = 0;              // ChainSig of the object at the last sync or write-back
-        uint64_t shapeSig = ~0ull;     // sig at which `shape`'s placement was last checked
+        Collider* shape = nullptr;  // the body's only collider, when on the body's own object
+        uint64_t sig = 0;           // ChainSig of the object at the last sync or write-back
+        uint64_t shapeSig = ~0ull;  // sig at which `shape`'s placement was last checked
         const void* parentSeen = nullptr;
-        vec2 pos{0, 0};                // pose last written to / read from the transform
+        vec2 pos{0, 0};  // pose last written to / read from the transform
         float angle = 0;
-        uint32_t flags = 0;            // constraints at the sync, kRestore
+        uint32_t flags = 0;  // constraints at the sync, kRestore
     };
 
     void Sync(bool forStep, float dt);
@@ -145,9 +144,9 @@ private:
     // Enabled colliders not yet placed on a body, and those on static bodies of their own; the
     // rest are kept up to date through their body's list.
     std::vector<Collider*> pending_, loose_;
-    std::vector<Rigidbody2D*> kinematic_;      // live kinematic bodies, gathered at the sync
-    std::vector<Ref<Component>> targets_;      // scratch for contact delivery
-    bool reattach_ = false;  // a body came or went: colliders look for their body again
+    std::vector<Rigidbody2D*> kinematic_;  // live kinematic bodies, gathered at the sync
+    std::vector<Ref<Component>> targets_;  // scratch for contact delivery
+    bool reattach_ = false;                // a body came or went: colliders look for their body again
     std::vector<ContactEvent> events_;
     std::unordered_set<uint64_t> kinematicTouching_;
     bool stepping_ = false;
@@ -165,7 +164,9 @@ public:
                                                uint32_t layerMask = kAllLayers) {
         return World().Raycast(origin, direction, distance, layerMask);
     }
-    static Collider* OverlapPoint(vec2 p, uint32_t layerMask = kAllLayers) { return World().OverlapPoint(p, layerMask); }
+    static Collider* OverlapPoint(vec2 p, uint32_t layerMask = kAllLayers) {
+        return World().OverlapPoint(p, layerMask);
+    }
 };
 
 }  // namespace gw

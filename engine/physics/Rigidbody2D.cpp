@@ -37,8 +37,10 @@ vec2 Rigidbody2D::velocity() const {
 }
 
 void Rigidbody2D::SetVelocity(vec2 v) {
-    if (body_) body_->SetLinearVelocity(b2Vec2(v.x, v.y));
-    else pendingVelocity_ = v;
+    if (body_)
+        body_->SetLinearVelocity(b2Vec2(v.x, v.y));
+    else
+        pendingVelocity_ = v;
 }
 
 float Rigidbody2D::angularVelocity() const {
@@ -47,8 +49,10 @@ float Rigidbody2D::angularVelocity() const {
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
     float w = degreesPerSecond * kDeg2Rad;
-    if (body_) body_->SetAngularVelocity(w);
-    else pendingAngularVelocity_ = w;
+    if (body_)
+        body_->SetAngularVelocity(w);
+    else
+        pendingAngularVelocity_ = w;
 }
 
 vec2 Rigidbody2D::position() const {

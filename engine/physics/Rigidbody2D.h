@@ -34,8 +34,8 @@ public:
     ~Rigidbody2D() override;
 
     BodyType bodyType = BodyType::Dynamic;
-    float mass = 1;          // the body's mass exactly, whatever its shapes
-    float drag = 0;          // linear damping
+    float mass = 1;  // the body's mass exactly, whatever its shapes
+    float drag = 0;  // linear damping
     float angularDrag = 0.05f;
     float gravityScale = 1;  // of the world gravity (0, -9.81)
     int constraints = None;  // Constraints bits
@@ -77,7 +77,7 @@ private:
     friend class PhysicsWorld;
     // Checked against the fields above every step: kept right after them, one cache line.
     bool massDirty_ = true;
-    bool requested_ = false;  // a force or move waits for the next step
+    bool requested_ = false;                    // a force or move waits for the next step
     BodyType appliedType_ = BodyType::Dynamic;  // values last given to the body
     float appliedMass_ = -1;
     float appliedDrag_ = -1, appliedAngularDrag_ = -1, appliedGravity_ = -1;
@@ -90,7 +90,7 @@ private:
     // Kept while a kinematic move drives the velocity for one step.
     std::optional<vec2> savedVelocity_;
     std::optional<float> savedAngularVelocity_;
-    vec2 expectedPos_{0, 0};  // frozen axes hold these coordinates
+    vec2 expectedPos_{0, 0};            // frozen axes hold these coordinates
     std::vector<Collider*> colliders_;  // colliders whose shapes are on this body
     PhysicsWorld* world_ = nullptr;
     int liveIndex_ = -1;

@@ -281,7 +281,8 @@ bool Renderer::Screenshot(const std::string& file, std::string& error) {
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         owned = true;
-        if (!shot || SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
+        if (!shot ||
+            SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
             error = std::string("cannot read the window: ") + SDL_GetError();
             if (shot) SDL_FreeSurface(shot);
             return false;

@@ -35,7 +35,7 @@ struct Letterbox {
     float scale = 1;
     int offsetX = 0;
     int offsetY = 0;
-    int width = 0;   // the logical screen's extent in target pixels
+    int width = 0;  // the logical screen's extent in target pixels
     int height = 0;
     static Letterbox Fit(int targetWidth, int targetHeight);
     vec2 ToLogical(float targetX, float targetY) const;

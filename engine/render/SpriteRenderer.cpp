@@ -73,7 +73,8 @@ struct TileRowsField {
     TilemapRenderer& owner;
 };
 
-template <> struct Codec<TileRowsField> {
+template <>
+struct Codec<TileRowsField> {
     static void Read(const Json& j, TileRowsField& f, LoadContext& ctx) {
         Codec<std::vector<std::vector<std::string>>>::Read(j, f.owner.rows, ctx);
         try {

@@ -12,7 +12,8 @@
 
 namespace gw {
 
-template <class T> class AssetCache {
+template <class T>
+class AssetCache {
 public:
     static std::shared_ptr<T> Get(const std::string& path) {
         auto& m = Map();
@@ -33,7 +34,8 @@ private:
     }
 };
 
-template <class T> class Asset {
+template <class T>
+class Asset {
 public:
     Asset() = default;
     Asset(std::nullptr_t) {}
@@ -57,7 +59,8 @@ private:
     std::string path_;
 };
 
-template <class T> struct Codec<Asset<T>> {
+template <class T>
+struct Codec<Asset<T>> {
     static void Read(const Json& j, Asset<T>& a, LoadContext& ctx) {
         if (j.is_null()) {
             a = nullptr;

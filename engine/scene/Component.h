@@ -99,11 +99,19 @@ public:
 
     // A platform service of this component's scene (the physics world, the renderer...):
     // FindService gives nullptr when there is none (or no scene), Service raises an EngineError.
-    template <class T> T* FindService() const { return services().Find<T>(); }
-    template <class T> T& Service(const char* what) const { return services().Get<T>(what); }
+    template <class T>
+    T* FindService() const {
+        return services().Find<T>();
+    }
+    template <class T>
+    T& Service(const char* what) const {
+        return services().Get<T>(what);
+    }
 
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
 
     // Engine internals (the scheduler's bookkeeping).
     void TrackSequence(SequenceHandle h) override { sequences_.push_back(h); }
@@ -118,12 +126,12 @@ private:
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;
-    bool live_ = false;       // OnEnable delivered and OnDisable not yet
+    bool live_ = false;  // OnEnable delivered and OnDisable not yet
     bool started_ = false;
     bool startQueued_ = false;
     bool removed_ = false;
     size_t sceneSlot_ = static_cast<size_t>(-1);  // index in the scene's run order
-    bool wantsFrame_ = true;  // from the type's HookUse when attached
+    bool wantsFrame_ = true;                      // from the type's HookUse when attached
     bool wantsPhysicsStep_ = true;
     std::vector<SequenceHandle> sequences_;
 };
@@ -133,8 +141,12 @@ private:
 #include "engine/scene/GameObject.h"
 
 namespace gw {
-template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
     return object_->GetComponentInChildren<T>(includeInactive);
 }
 }  // namespace gw

@@ -45,7 +45,8 @@ struct SaveContext {
     std::function<std::string(const GameObject*)> pathOf;
 };
 
-template <class T, class Enable = void> struct Codec;
+template <class T, class Enable = void>
+struct Codec;
 
 class Fields {
 public:
@@ -56,7 +57,8 @@ public:
     };
 
     virtual ~Fields() = default;
-    template <class T> void operator()(const char* name, T& value) {
+    template <class T>
+    void operator()(const char* name, T& value) {
         Typed<T> f(value);
         Visit(name, f);
     }
@@ -65,7 +67,8 @@ protected:
     virtual void Visit(const char* name, Field& f) = 0;
 
 private:
-    template <class T> struct Typed final : Field {
+    template <class T>
+    struct Typed final : Field {
         T& v;
         explicit Typed(T& value) : v(value) {}
         void Read(const Json& j, LoadContext& ctx) override { Codec<T>::Read(j, v, ctx); }
@@ -115,7 +118,8 @@ protected:
 };
 
 // A record type (a plain struct with Describe) travels as a nested JSON object.
-template <class T, class = void> struct HasDescribe : std::false_type {};
+template <class T, class = void>
+struct HasDescribe : std::false_type {};
 template <class T>
 struct HasDescribe<T, std::void_t<decltype(std::declval<T&>().Describe(std::declval<Fields&>()))>> : std::true_type {};
 
@@ -126,11 +130,15 @@ const char* JsonTypeName(const Json& j);
 double ReadNumber(const Json& j, LoadContext& ctx);
 }  // namespace detail
 
-template <> struct Codec<bool> {
+template <>
+struct Codec<bool> {
     static void Read(const Json& j, bool& v, LoadContext& ctx) {
-        if (j.is_boolean()) v = j.get<bool>();
-        else if (j.is_number_integer()) v = j.get<long long>() != 0;
-        else ctx.Fail(std::string("expected a boolean, got ") + detail::JsonTypeName(j));
+        if (j.is_boolean())
+            v = j.get<bool>();
+        else if (j.is_number_integer())
+            v = j.get<long long>() != 0;
+        else
+            ctx.Fail(std::string("expected a boolean, got ") + detail::JsonTypeName(j));
     }
     static Json Write(const bool& v, SaveContext&) { return v; }
 };
@@ -143,7 +151,8 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
             // Range first: converting an out-of-range double to an integer is undefined.
             // max() + 1 is a power of two, exact as a double, unlike max() for 64-bit types.
             constexpr double hi = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
-            if (!(d >= static_cast<double>(std::numeric_limits<T>::lowest()) && d < hi)) ctx.Fail("number out of range");
+            if (!(d >= static_cast<double>(std::numeric_limits<T>::lowest()) && d < hi))
+                ctx.Fail("number out of range");
             if (d != std::trunc(d)) ctx.Fail("expected a whole number");
         }
         v = static_cast<T>(d);
@@ -152,7 +161,8 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
 };
 
 // Enumerations are stored as their integer values.
-template <class T> struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void Read(const Json& j, T& v, LoadContext& ctx) {
         using U = std::underlying_type_t<T>;
         U u{};
@@ -162,7 +172,8 @@ template <class T> struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static Json Write(const T& v, SaveContext&) { return static_cast<std::underlying_type_t<T>>(v); }
 };
 
-template <> struct Codec<std::string> {
+template <>
+struct Codec<std::string> {
     static void Read(const Json& j, std::string& v, LoadContext& ctx) {
         if (!j.is_string()) ctx.Fail(std::string("expected a string, got ") + detail::JsonTypeName(j));
         v = j.get<std::string>();
@@ -170,28 +181,36 @@ template <> struct Codec<std::string> {
     static Json Write(const std::string& v, SaveContext&) { return v; }
 };
 
-template <int N> struct VecCodec {
-    template <class V> static void Read(const Json& j, V& v, LoadContext& ctx) {
+template <int N>
+struct VecCodec {
+    template <class V>
+    static void Read(const Json& j, V& v, LoadContext& ctx) {
         if (!j.is_array() || j.size() != N) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
         for (int i = 0; i < N; ++i) v[i] = static_cast<float>(detail::ReadNumber(j[static_cast<size_t>(i)], ctx));
     }
-    template <class V> static Json Write(const V& v, SaveContext&) {
+    template <class V>
+    static Json Write(const V& v, SaveContext&) {
         Json a = Json::array();
         for (int i = 0; i < N; ++i) a.push_back(v[i]);
         return a;
     }
 };
-template <> struct Codec<vec2> : VecCodec<2> {};
-template <> struct Codec<vec3> : VecCodec<3> {};
-template <> struct Codec<vec4> : VecCodec<4> {};
+template <>
+struct Codec<vec2> : VecCodec<2> {};
+template <>
+struct Codec<vec3> : VecCodec<3> {};
+template <>
+struct Codec<vec4> : VecCodec<4> {};
 
-template <> struct Codec<Color> {
+template <>
+struct Codec<Color> {
     static void Read(const Json& j, Color& c, LoadContext& ctx);
     static Json Write(const Color& c, SaveContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
 };
 
 // Rotations travel as Euler angles in degrees.
-template <> struct Codec<quat> {
+template <>
+struct Codec<quat> {
     static void Read(const Json& j, quat& q, LoadContext& ctx) {
         vec3 e;
         Codec<vec3>::Read(j, e, ctx);
@@ -200,7 +219,8 @@ template <> struct Codec<quat> {
     static Json Write(const quat& q, SaveContext& ctx) { return Codec<vec3>::Write(QuatToEuler(q), ctx); }
 };
 
-template <class T> struct Codec<std::vector<T>> {
+template <class T>
+struct Codec<std::vector<T>> {
     static void Read(const Json& j, std::vector<T>& v, LoadContext& ctx) {
         if (!j.is_array()) ctx.Fail(std::string("expected an array, got ") + detail::JsonTypeName(j));
         std::vector<T> out(j.size());
@@ -219,7 +239,8 @@ template <class T> struct Codec<std::vector<T>> {
     }
 };
 
-template <class T> struct Codec<T, std::enable_if_t<HasDescribe<T>::value && !std::is_base_of_v<Component, T>>> {
+template <class T>
+struct Codec<T, std::enable_if_t<HasDescribe<T>::value && !std::is_base_of_v<Component, T>>> {
     static void Read(const Json& j, T& v, LoadContext& ctx) {
         if (!j.is_object()) ctx.Fail(std::string("expected an object, got ") + detail::JsonTypeName(j));
         std::string base = ctx.field;
@@ -239,12 +260,14 @@ template <class T> struct Codec<T, std::enable_if_t<HasDescribe<T>::value && !st
 GameObject* ResolveObjectField(const Json& j, LoadContext& ctx);
 std::string ObjectPathFor(const GameObject* o, SaveContext& ctx);
 
-template <> struct Codec<Ref<GameObject>> {
+template <>
+struct Codec<Ref<GameObject>> {
     static void Read(const Json& j, Ref<GameObject>& r, LoadContext& ctx) { r = ResolveObjectField(j, ctx); }
     static Json Write(const Ref<GameObject>& r, SaveContext& ctx);
 };
 
-template <class T> struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+template <class T>
+struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static void Read(const Json& j, Ref<T>& r, LoadContext& ctx);
     static Json Write(const Ref<T>& r, SaveContext& ctx);
 };
@@ -256,7 +279,8 @@ template <class T> struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Compo
 namespace gw {
 
 template <class T>
-void Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Read(const Json& j, Ref<T>& r, LoadContext& ctx) {
+void Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Read(const Json& j, Ref<T>& r,
+                                                                            LoadContext& ctx) {
     GameObject* o = ResolveObjectField(j, ctx);
     if (!o) {
         r = nullptr;

@@ -173,7 +173,8 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     vec3 wp = transform_.position();
     quat wr = transform_.rotation();
     std::unique_ptr<GameObject> self;
-    if (parent_) self = parent_->DetachChild(this);
+    if (parent_)
+        self = parent_->DetachChild(this);
     else {
         auto& roots = scene_->roots_;
         for (auto it = roots.begin(); it != roots.end(); ++it)
@@ -190,8 +191,10 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         roots.push_back(std::move(self));
     }
     // The world placement changes with the parent even when the local one stays; tell physics.
-    if (worldPositionStays) transform_.SetPositionAndRotation(wp, wr);
-    else transform_.SetLocalPosition(transform_.localPosition());
+    if (worldPositionStays)
+        transform_.SetPositionAndRotation(wp, wr);
+    else
+        transform_.SetLocalPosition(transform_.localPosition());
     PropagateActivation(parent_ ? parent_->activeInHierarchy_ : true);
 }
 

@@ -26,7 +26,8 @@ class Methods {
 public:
     explicit Methods(std::vector<BoundMethod>& out) : out_(out) {}
 
-    template <class T, class R, class... A> void operator()(const char* name, R (T::*fn)(A...)) {
+    template <class T, class R, class... A>
+    void operator()(const char* name, R (T::*fn)(A...)) {
         BoundMethod m;
         m.name = name;
         m.arity = sizeof...(A);
@@ -42,7 +43,8 @@ public:
                 return h.IsRunning();
             } else {
                 SaveContext sc;
-                return Codec<std::decay_t<R>>::Write(std::apply([&](auto&... v) { return (self.*fn)(v...); }, values), sc);
+                return Codec<std::decay_t<R>>::Write(std::apply([&](auto&... v) { return (self.*fn)(v...); }, values),
+                                                     sc);
             }
         };
         if constexpr (std::is_same_v<R, Sequence>) {

@@ -77,13 +77,17 @@ vec3 Transform::InverseTransformPoint(vec3 world) const {
 }
 
 void Transform::SetPosition(vec3 world) {
-    if (Transform* par = parent()) SetLocalPosition(par->InverseTransformPoint(world));
-    else SetLocalPosition(world);
+    if (Transform* par = parent())
+        SetLocalPosition(par->InverseTransformPoint(world));
+    else
+        SetLocalPosition(world);
 }
 
 void Transform::SetRotation(quat world) {
-    if (Transform* par = parent()) SetLocalRotation(glm::inverse(par->rotation()) * world);
-    else SetLocalRotation(world);
+    if (Transform* par = parent())
+        SetLocalRotation(glm::inverse(par->rotation()) * world);
+    else
+        SetLocalRotation(world);
 }
 
 void Transform::SetPositionAndRotation(vec3 world, quat rot) {

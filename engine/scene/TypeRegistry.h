@@ -35,7 +35,8 @@ struct BoundMethod {
 struct HookUse {
     bool frame = true;
     bool physicsStep = true;
-    template <class T> static constexpr HookUse Of() {
+    template <class T>
+    static constexpr HookUse Of() {
         // &T::OnFrame names Component's own member exactly when nothing on the way overrides it.
         return {!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>,
                 !std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>};
@@ -69,12 +70,14 @@ private:
 
 class TypeRegistry {
 public:
-    template <class T> static const TypeInfo& Register(std::string name) {
+    template <class T>
+    static const TypeInfo& Register(std::string name) {
         std::function<std::unique_ptr<Component>()> make;
         if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_unique<T>(); };
         return Add(std::move(name), typeid(T), std::move(make), HookUse::Of<T>());
     }
-    template <class T> static const TypeInfo& Of() {
+    template <class T>
+    static const TypeInfo& Of() {
         if (const TypeInfo* t = Find(typeid(T))) return *t;
         std::function<std::unique_ptr<Component>()> make;
         if constexpr (std::is_default_constructible_v<T>) make = [] { return std::make_unique<T>(); };

@@ -44,7 +44,7 @@ void* FramePool::Allocate(std::size_t size) {
         return n;
     }
     ++s.heapAllocations;
-    return ::operator new(c * kClassBytes);
+    return ::operator new(c* kClassBytes);
 }
 
 void FramePool::Free(void* p, std::size_t size) {

@@ -49,15 +49,9 @@ bool Sequence::ChildAwaiter::await_suspend(Handle parent) {
 }
 
 void NextFrame::await_suspend(Sequence::Handle h) const { Scheduler::Current().WaitFrame(h.promise().slot); }
-void NextPhysicsStep::await_suspend(Sequence::Handle h) const {
-    Scheduler::Current().WaitPhysics(h.promise().slot);
-}
-void GameSeconds::await_suspend(Sequence::Handle h) const {
-    Scheduler::Current().WaitGame(h.promise().slot, seconds);
-}
-void RealSeconds::await_suspend(Sequence::Handle h) const {
-    Scheduler::Current().WaitReal(h.promise().slot, seconds);
-}
+void NextPhysicsStep::await_suspend(Sequence::Handle h) const { Scheduler::Current().WaitPhysics(h.promise().slot); }
+void GameSeconds::await_suspend(Sequence::Handle h) const { Scheduler::Current().WaitGame(h.promise().slot, seconds); }
+void RealSeconds::await_suspend(Sequence::Handle h) const { Scheduler::Current().WaitReal(h.promise().slot, seconds); }
 void SequenceAwaiter::await_suspend(Sequence::Handle h) const {
     Scheduler::Current().WaitSequence(h.promise().slot, target);
 }
@@ -87,9 +81,7 @@ bool Scheduler::IsRunning(SequenceHandle h) const {
 
 bool Scheduler::IsStopping(SequenceHandle h) const { return IsRunning(h) && slots_[h.index].stopRequested; }
 
-SequenceOwner* Scheduler::OwnerOf(SequenceHandle h) const {
-    return IsRunning(h) ? slots_[h.index].owner : nullptr;
-}
+SequenceOwner* Scheduler::OwnerOf(SequenceHandle h) const { return IsRunning(h) ? slots_[h.index].owner : nullptr; }
 
 SequenceHandle Scheduler::Start(Sequence seq, SequenceOwner* owner) { return Launch(std::move(seq), owner, {}); }
 

@@ -63,9 +63,9 @@ public:
 private:
     struct Entry {
         uint32_t slot, gen;
-        uint64_t order;   // global entry order
-        uint64_t stamp;   // frame or physics step it was entered in
-        double wake;      // for timed waits
+        uint64_t order;  // global entry order
+        uint64_t stamp;  // frame or physics step it was entered in
+        double wake;     // for timed waits
     };
     struct Slot {
         Sequence::Handle h;
@@ -74,8 +74,8 @@ private:
         bool live = false;
         bool executing = false;
         bool stopRequested = false;
-        SequenceHandle parent;  // the sequence awaiting this one as its subtask
-        SequenceHandle child;   // the subtask this one awaits
+        SequenceHandle parent;       // the sequence awaiting this one as its subtask
+        SequenceHandle child;        // the subtask this one awaits
         std::vector<Entry> waiters;  // sequences awaiting this one
     };
 

@@ -21,7 +21,9 @@ public:
 
     double time() const { return inPhysicsStep_ ? fixedTime_ : time_; }
     double realTime() const { return realTime_; }
-    float deltaTime() const { return inPhysicsStep_ ? static_cast<float>(kPhysicsStep) : static_cast<float>(deltaTime_); }
+    float deltaTime() const {
+        return inPhysicsStep_ ? static_cast<float>(kPhysicsStep) : static_cast<float>(deltaTime_);
+    }
     float unscaledDeltaTime() const { return static_cast<float>(unscaledDelta_); }
     float timeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }

@@ -56,8 +56,8 @@ void ReportListenerFault(const std::string& caller, const std::exception& e) {
 }
 
 void Codec<MethodCall>::Read(const Json& j, MethodCall& v, LoadContext& ctx) {
-    if (!j.is_object()) ctx.Fail(std::string("expected a call {target, component, method, args}, got ") +
-                                 detail::JsonTypeName(j));
+    if (!j.is_object())
+        ctx.Fail(std::string("expected a call {target, component, method, args}, got ") + detail::JsonTypeName(j));
     std::string base = ctx.field;
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "args") {
@@ -91,8 +91,8 @@ void Codec<MethodCall>::Read(const Json& j, MethodCall& v, LoadContext& ctx) {
         }
         if (o && !FindBinding(*o, out.method, out.component)) {
             sub("method");
-            ctx.Fail("no component " + (out.component.empty() ? std::string() : "'" + out.component + "' ") +
-                     "of '" + o->Path() + "' binds '" + out.method + "'");
+            ctx.Fail("no component " + (out.component.empty() ? std::string() : "'" + out.component + "' ") + "of '" +
+                     o->Path() + "' binds '" + out.method + "'");
         }
     }
     ctx.field = base;

@@ -35,14 +35,16 @@ struct MethodCall {
     bool Invoke(const std::string& caller, const Json& extraArgs = Json::array()) const;
 };
 
-template <> struct Codec<MethodCall> {
+template <>
+struct Codec<MethodCall> {
     static void Read(const Json& j, MethodCall& v, LoadContext& ctx);
     static Json Write(const MethodCall& v, SaveContext& ctx);
 };
 
 // A list of content bindings plus listeners added by code. A listener added with an owner is
 // dropped once that owner is gone.
-template <class... A> class UiEvent {
+template <class... A>
+class UiEvent {
 public:
     std::vector<MethodCall> calls;
 
@@ -64,9 +66,14 @@ private:
     std::vector<Listener> listeners_;
 };
 
-template <class... A> struct Codec<UiEvent<A...>> {
-    static void Read(const Json& j, UiEvent<A...>& v, LoadContext& ctx) { Codec<std::vector<MethodCall>>::Read(j, v.calls, ctx); }
-    static Json Write(const UiEvent<A...>& v, SaveContext& ctx) { return Codec<std::vector<MethodCall>>::Write(v.calls, ctx); }
+template <class... A>
+struct Codec<UiEvent<A...>> {
+    static void Read(const Json& j, UiEvent<A...>& v, LoadContext& ctx) {
+        Codec<std::vector<MethodCall>>::Read(j, v.calls, ctx);
+    }
+    static Json Write(const UiEvent<A...>& v, SaveContext& ctx) {
+        return Codec<std::vector<MethodCall>>::Write(v.calls, ctx);
+    }
 };
 
 // One error line for a listener that threw.
@@ -78,9 +85,13 @@ void ReportListenerFault(const std::string& caller, const std::exception& e);
 
 namespace gw {
 
-template <class... A> Object* UiEvent<A...>::OwnerObject(Component* c) { return c; }
+template <class... A>
+Object* UiEvent<A...>::OwnerObject(Component* c) {
+    return c;
+}
 
-template <class... A> void UiEvent<A...>::Invoke(const std::string& caller, A... a) {
+template <class... A>
+void UiEvent<A...>::Invoke(const std::string& caller, A... a) {
     Json extra = Json::array();
     SaveContext sc;
     (extra.push_back(Codec<std::decay_t<A>>::Write(a, sc)), ...);

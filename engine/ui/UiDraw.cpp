@@ -138,8 +138,9 @@ const TextImage& TextImageFor(const Text& t, int px, int wrapPx, const Json& ui)
     if (t.text.empty()) return e;
     TTF_Font* font = TheFonts().Get(t.bold, px, ui);
     if (!font) return e;
-    TTF_SetFontWrappedAlign(font, h == 0 ? TTF_WRAPPED_ALIGN_LEFT : h == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                                                         : TTF_WRAPPED_ALIGN_RIGHT);
+    TTF_SetFontWrappedAlign(font, h == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                                  : h == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                           : TTF_WRAPPED_ALIGN_RIGHT);
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, t.text.c_str(), SDL_Color{255, 255, 255, 255},
                                                     static_cast<Uint32>(wrapPx));
     ++cache.renders;
@@ -203,7 +204,8 @@ void DrawImage(const Target& t, const Image& img, const Rect& rect) {
     Sprite* sp = img.sprite.get();
     if (sp && img.preserveAspect && sp->pixelWidth() > 0 && sp->pixelHeight() > 0 && r.size.x > 0 && r.size.y > 0) {
         float aspect = static_cast<float>(sp->pixelWidth()) / static_cast<float>(sp->pixelHeight());
-        vec2 size = r.size.x / r.size.y > aspect ? vec2(r.size.y * aspect, r.size.y) : vec2(r.size.x, r.size.x / aspect);
+        vec2 size =
+            r.size.x / r.size.y > aspect ? vec2(r.size.y * aspect, r.size.y) : vec2(r.size.x, r.size.x / aspect);
         r.min = r.center() - size * 0.5f;
         r.size = size;
     }
@@ -251,8 +253,10 @@ void DrawUi(Scene& scene, SDL_Renderer* target, float scale, int offsetX, int of
     ForEachUiObject(scene, [&](GameObject& o, const Rect& r) {
         for (auto& c : o.components()) {
             if (!c->isActiveAndEnabled()) continue;
-            if (auto* img = dynamic_cast<Image*>(c.get())) DrawImage(t, *img, r);
-            else if (auto* txt = dynamic_cast<Text*>(c.get())) DrawText(t, *txt, r);
+            if (auto* img = dynamic_cast<Image*>(c.get()))
+                DrawImage(t, *img, r);
+            else if (auto* txt = dynamic_cast<Text*>(c.get()))
+                DrawText(t, *txt, r);
         }
     });
     TrimCache();

@@ -22,7 +22,9 @@ struct Rect {
     vec2 size{0.0f};
     vec2 max() const { return min + size; }
     vec2 center() const { return min + size * 0.5f; }
-    bool Contains(vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    bool Contains(vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+    }
     bool operator==(const Rect&) const = default;
 };
 

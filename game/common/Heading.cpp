@@ -35,7 +35,8 @@ Heading::Slerp::Slerp(const gw::quat& from, const gw::quat& to) : x_(from), z_(t
 
 gw::quat Heading::Slerp::operator()(float a) const {
     if (linear_)
-        return gw::quat(glm::mix(x_.w, z_.w, a), glm::mix(x_.x, z_.x, a), glm::mix(x_.y, z_.y, a), glm::mix(x_.z, z_.z, a));
+        return gw::quat(glm::mix(x_.w, z_.w, a), glm::mix(x_.x, z_.x, a), glm::mix(x_.y, z_.y, a),
+                        glm::mix(x_.z, z_.z, a));
     return (std::sin((1.0f - a) * angle_) * x_ + std::sin(a * angle_) * z_) / sinAngle_;
 }
 

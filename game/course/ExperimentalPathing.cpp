@@ -36,20 +36,28 @@ TilemapRenderer& TileRenderer(GameObject& tile) {
 ExperimentalPathing::Corner ExperimentalPathing::CornerFor(Directions cur, int r) {
     bool odd = (r % 2) != 0;
     switch (cur) {
-        case Directions::Up: return odd ? Corner{0, Directions::Right} : Corner{2, Directions::Left};
-        case Directions::Down: return odd ? Corner{1, Directions::Right} : Corner{3, Directions::Left};
-        case Directions::Left: return odd ? Corner{0, Directions::Down} : Corner{1, Directions::Up};
-        case Directions::Right: return odd ? Corner{2, Directions::Down} : Corner{3, Directions::Up};
+        case Directions::Up:
+            return odd ? Corner{0, Directions::Right} : Corner{2, Directions::Left};
+        case Directions::Down:
+            return odd ? Corner{1, Directions::Right} : Corner{3, Directions::Left};
+        case Directions::Left:
+            return odd ? Corner{0, Directions::Down} : Corner{1, Directions::Up};
+        case Directions::Right:
+            return odd ? Corner{2, Directions::Down} : Corner{3, Directions::Up};
     }
     throw EngineError("unknown course direction " + std::to_string(static_cast<int>(cur)));
 }
 
 vec3 ExperimentalPathing::DirectionVector(Directions d) {
     switch (d) {
-        case Directions::Up: return {0, 1, 0};
-        case Directions::Down: return {0, -1, 0};
-        case Directions::Left: return {-1, 0, 0};
-        case Directions::Right: return {1, 0, 0};
+        case Directions::Up:
+            return {0, 1, 0};
+        case Directions::Down:
+            return {0, -1, 0};
+        case Directions::Left:
+            return {-1, 0, 0};
+        case Directions::Right:
+            return {1, 0, 0};
     }
     return {0, 0, 0};
 }
@@ -125,10 +133,18 @@ void ExperimentalPathing::PlayDirectionAnimation() {
     AnimController* anim = playerAnim.Get();
     if (!anim || !anim->gameObject().activeInHierarchy()) return;
     switch (curDirection) {
-        case Directions::Up: anim->Up(); break;
-        case Directions::Down: anim->Down(); break;
-        case Directions::Left: anim->Left(); break;
-        case Directions::Right: anim->Right(); break;
+        case Directions::Up:
+            anim->Up();
+            break;
+        case Directions::Down:
+            anim->Down();
+            break;
+        case Directions::Left:
+            anim->Left();
+            break;
+        case Directions::Right:
+            anim->Right();
+            break;
     }
 }
 
@@ -165,7 +181,8 @@ void ExperimentalPathing::Render() {
         }
         // Seen and gone: to the front of the course.
         GameObject* front = pathObjects.back().Get();
-        if (front) t->transform().SetPosition(front->transform().position() + DirectionVector(curDirection) * pathOffset);
+        if (front)
+            t->transform().SetPosition(front->transform().position() + DirectionVector(curDirection) * pathOffset);
         GameObject* next = CheckTurns(t);
         // Take the tile out where it was (always index 0 on a course built upward) so no tile is
         // dropped or listed twice.
@@ -283,10 +300,18 @@ void ExperimentalPathing::SpawnIntermissionBoat() {
     GameObject* tile1 = pathObjects.size() > 1 ? pathObjects[1].Get() : nullptr;
     float x = tile1 ? tile1->transform().position().x : 0.0f;
     switch (curDirection) {
-        case Directions::Up: index = x > 0 ? 3 : 5; break;
-        case Directions::Down: index = x > 0 ? 2 : 4; break;
-        case Directions::Left: index = 0; break;
-        case Directions::Right: index = 1; break;
+        case Directions::Up:
+            index = x > 0 ? 3 : 5;
+            break;
+        case Directions::Down:
+            index = x > 0 ? 2 : 4;
+            break;
+        case Directions::Left:
+            index = 0;
+            break;
+        case Directions::Right:
+            index = 1;
+            break;
     }
     if (index < 0 || index >= static_cast<int>(GemCollectors.size())) return;
     GameObject* boat = GemCollectors[static_cast<size_t>(index)].Get();

@@ -43,7 +43,7 @@ public:
     float pathSpeed = 5;
     int32_t pathCount = 6;
     float pathOffset = 30.72f;
-    std::vector<gw::Ref<gw::GameObject>> pathObjects;  // oldest tile first
+    std::vector<gw::Ref<gw::GameObject>> pathObjects;    // oldest tile first
     std::unordered_map<gw::GameObject*, bool> curPaths;  // seen flags
     bool prepTurn = true;
     bool cornerSpawned = false;

@@ -103,8 +103,10 @@ int32_t ExperimentalDifficulty::GetCurBulletCount() {
 
 float ExperimentalDifficulty::GetCurPathSpeed() {
     float v = pathSpeedChange * static_cast<float>(curLevel);
-    if (v < 5) v = 5;
-    else if (v > pathSpeedMax) v = pathSpeedMax;
+    if (v < 5)
+        v = 5;
+    else if (v > pathSpeedMax)
+        v = pathSpeedMax;
     curPathSpeed = v;
     pathController->pathSpeed = v;
     return v;
@@ -136,9 +138,7 @@ void ExperimentalDifficulty::StartGame() {
     Contained(*this, "enemy spawner", [&] {
         enemySpawner->StartEnemies();  // spawnEnemies on, then the obelisk count check
     });
-    Contained(*this, "gem spawner", [&] {
-        gemSpawner->StartSequence(gemSpawner->GemSpawning());
-    });
+    Contained(*this, "gem spawner", [&] { gemSpawner->StartSequence(gemSpawner->GemSpawning()); });
 }
 
 gw::Sequence ExperimentalDifficulty::LevelTimer() {

@@ -32,15 +32,22 @@ void CyclePatterns::Bind(gw::Methods& m) {
 
 std::vector<gw::TemplateRef>& CyclePatterns::ListFor(int32_t d) {
     switch (d) {
-        case 0: return beginnerPatterns;
-        case 1: return easyPatterns;
-        case 3: return hardPatterns;
-        case 4: return expertPatterns;
-        default: return medPatterns;
+        case 0:
+            return beginnerPatterns;
+        case 1:
+            return easyPatterns;
+        case 3:
+            return hardPatterns;
+        case 4:
+            return expertPatterns;
+        default:
+            return medPatterns;
     }
 }
 
-const gw::TemplateRef& CyclePatterns::GetPattern() { return gw::At(ListFor(curDifficulty), patternIndex, "pattern list"); }
+const gw::TemplateRef& CyclePatterns::GetPattern() {
+    return gw::At(ListFor(curDifficulty), patternIndex, "pattern list");
+}
 
 void CyclePatterns::OnStart() {
     if (!isEnemy) {
@@ -85,7 +92,9 @@ gw::Sequence CyclePatterns::ChangePattern() {
 
 void CyclePatterns::ApplyKey(Key key, int32_t& d, int32_t& index, int32_t n) {
     switch (key) {
-        case Key::Up: d = (d + 1) % 5; break;
+        case Key::Up:
+            d = (d + 1) % 5;
+            break;
         case Key::Down:
             d = (d - 1) % 5;
             if (d < 0) d = 4;
@@ -99,7 +108,8 @@ void CyclePatterns::ApplyKey(Key key, int32_t& d, int32_t& index, int32_t n) {
         case Key::Right:
             if (n > 0) index = (index + 1) % n;
             break;
-        case Key::None: break;
+        case Key::None:
+            break;
     }
 }
 
@@ -107,10 +117,14 @@ void CyclePatterns::OnFrame() {
     if (isEnemy) return;
     using gw::Input;
     Key key = Key::None;
-    if (Input::GetKeyDown("W") || Input::GetKeyDown("UpArrow")) key = Key::Up;
-    else if (Input::GetKeyDown("S") || Input::GetKeyDown("DownArrow")) key = Key::Down;
-    else if (Input::GetKeyDown("A") || Input::GetKeyDown("LeftArrow")) key = Key::Left;
-    else if (Input::GetKeyDown("D") || Input::GetKeyDown("RightArrow")) key = Key::Right;
+    if (Input::GetKeyDown("W") || Input::GetKeyDown("UpArrow"))
+        key = Key::Up;
+    else if (Input::GetKeyDown("S") || Input::GetKeyDown("DownArrow"))
+        key = Key::Down;
+    else if (Input::GetKeyDown("A") || Input::GetKeyDown("LeftArrow"))
+        key = Key::Left;
+    else if (Input::GetKeyDown("D") || Input::GetKeyDown("RightArrow"))
+        key = Key::Right;
     if (key == Key::None) return;
     int32_t n = static_cast<int32_t>(ListFor(curDifficulty).size());
     ApplyKey(key, curDifficulty, patternIndex, n);

@@ -53,7 +53,9 @@ void Gem::OnTrigger(gw::Collider& other) {
     gw::vec3 scale = t.lossyScale();
     gameObject().SetParent(nullptr, true);
     t.SetLocalScale(scale);
-    if (auto* c = GetComponent<gw::PolygonCollider2D>()) c->SetEnabled(false);
-    else if (auto* any = GetComponent<gw::Collider>()) any->SetEnabled(false);
+    if (auto* c = GetComponent<gw::PolygonCollider2D>())
+        c->SetEnabled(false);
+    else if (auto* any = GetComponent<gw::Collider>())
+        any->SetEnabled(false);
     metrics->ChangeGems();
 }

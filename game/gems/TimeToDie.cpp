@@ -13,6 +13,8 @@ void TimeToDie::OnEnable() { spawnedTime = static_cast<float>(gw::Time::time());
 
 void TimeToDie::OnFrame() {
     if (gw::Time::time() <= static_cast<double>(spawnedTime) + timeBeforeDeath) return;
-    if (testing) gameObject().SetActive(false);
-    else if (gw::Scene* s = gameObject().scene()) s->Destroy(&gameObject());
+    if (testing)
+        gameObject().SetActive(false);
+    else if (gw::Scene* s = gameObject().scene())
+        s->Destroy(&gameObject());
 }

@@ -144,7 +144,8 @@ bool Bullet::InView(const StepContext& ctx) {
         }
     }
     // A sprite moved to another parent since: its renderer works it out.
-    if (!spriteLocal_ || (&st != tform && st.parent() != tform)) return gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
+    if (!spriteLocal_ || (&st != tform && st.parent() != tform))
+        return gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
     const gw::mat4 w = tform->localToWorld();
     const gw::vec2 h = r->drawSize() * 0.5f;
     const glm::mat3 w3(w);
@@ -189,8 +190,10 @@ void Bullet::Deactivate() {
         wasVisible = false;
         if (pool) --pool->bulletCount;
     }
-    if (pool) pool->Return(*this);
-    else if (gameObject().activeSelf()) gameObject().SetActive(false);  // no pool to go back to
+    if (pool)
+        pool->Return(*this);
+    else if (gameObject().activeSelf())
+        gameObject().SetActive(false);  // no pool to go back to
 }
 
 void Bullet::FaultScript(const std::string& what) {
@@ -224,12 +227,16 @@ Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
             if (a.waitForChange) return Next::AwaitVertical;
             StartSequence(ChangeSpeed(actionIndex, true));
             return Next::Go;
-        case BulletActionType::StartRepeat: return Next::Block;
-        case BulletActionType::EndRepeat: return Next::End;
+        case BulletActionType::StartRepeat:
+            return Next::Block;
+        case BulletActionType::EndRepeat:
+            return Next::End;
         case BulletActionType::Fire:
             if (BulletPattern* m = master.Get()) m->Fire(*tform, a, param, prw);
             return Next::Go;
-        case BulletActionType::Deactivate: Deactivate(); return Next::Stop;
+        case BulletActionType::Deactivate:
+            Deactivate();
+            return Next::Stop;
     }
     return Next::Go;
 }
@@ -261,10 +268,18 @@ gw::Sequence Bullet::RunActions(bool inBlock) {
             co_return;
         }
         switch (next) {
-            case Next::Wait: co_await gw::GameSeconds(seconds); break;
-            case Next::AwaitTurn: co_await ChangeDirection(actionIndex); break;
-            case Next::AwaitSpeed: co_await ChangeSpeed(actionIndex, false); break;
-            case Next::AwaitVertical: co_await ChangeSpeed(actionIndex, true); break;
+            case Next::Wait:
+                co_await gw::GameSeconds(seconds);
+                break;
+            case Next::AwaitTurn:
+                co_await ChangeDirection(actionIndex);
+                break;
+            case Next::AwaitSpeed:
+                co_await ChangeSpeed(actionIndex, false);
+                break;
+            case Next::AwaitVertical:
+                co_await ChangeSpeed(actionIndex, true);
+                break;
             case Next::Block:
                 co_await RunActions(true);
                 if (scriptFaulted_) co_return;
@@ -279,7 +294,8 @@ gw::Sequence Bullet::RunActions(bool inBlock) {
             case Next::Stop:
                 if (inBlock) scriptFaulted_ = true;  // not a fault: the flight is over, so is the script
                 co_return;
-            case Next::Go: break;
+            case Next::Go:
+                break;
         }
         ++actionIndex;
     }
@@ -297,12 +313,17 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         case DirectionType::TargetPlayer: {
             gw::GameObject* p = pool.player.Get();
             if (!p) throw gw::EngineError("the bullet pool has no player to aim at");
-            float toward = Heading::TurnToward(tform->forward(), tform->up(), p->transform().position() - tform->position());
+            float toward =
+                Heading::TurnToward(tform->forward(), tform->up(), p->transform().position() - tform->position());
             to = Heading::Turn(from, toward + angle);
             break;
         }
-        case DirectionType::Absolute: to = Heading::Absolute(angle); break;
-        case DirectionType::Relative: to = Heading::Turn(from, angle); break;
+        case DirectionType::Absolute:
+            to = Heading::Absolute(angle);
+            break;
+        case DirectionType::Relative:
+            to = Heading::Turn(from, angle);
+            break;
         case DirectionType::Sequence: {
             const gw::quat step = Heading::Clockwise(angle);
             while (t < d) {

@@ -82,13 +82,17 @@ BulletPattern::Next BulletPattern::Step(int32_t i, const IndexWrapper& iw, bool 
         case FireActionType::CallFireTag: {
             int32_t k = a.fireTagIndex - 1;
             FireTag& target = gw::At(fireTags, k, "fire tags");
-            if (a.passParam) target.param = a.Param();
-            else if (a.passPassedParam) target.param = gw::At(fireTags, i).param;
+            if (a.passParam)
+                target.param = a.Param();
+            else if (a.passPassedParam)
+                target.param = gw::At(fireTags, i).param;
             callee = k;
             return target.actions.empty() ? Next::Go : Next::Call;
         }
-        case FireActionType::StartRepeat: return Next::Block;
-        case FireActionType::EndRepeat: return Next::End;
+        case FireActionType::StartRepeat:
+            return Next::Block;
+        case FireActionType::EndRepeat:
+            return Next::End;
     }
     return Next::Go;
 }
@@ -120,8 +124,10 @@ gw::Sequence BulletPattern::RunFire(int32_t i) {
             Fault(i, iw, fault);
             co_return;
         }
-        if (next == Next::Wait) co_await gw::GameSeconds(seconds);
-        else if (next == Next::Call) co_await RunFire(callee);
+        if (next == Next::Wait)
+            co_await gw::GameSeconds(seconds);
+        else if (next == Next::Call)
+            co_await RunFire(callee);
         else if (next == Next::Block) {
             co_await RunNestedFire(i, iw);
             if (iw.faulted) co_return;
@@ -157,8 +163,12 @@ gw::Sequence BulletPattern::RunNestedFire(int32_t i, IndexWrapper& iw) {
             co_return;
         }
         switch (next) {
-            case Next::Wait: co_await gw::GameSeconds(seconds); break;
-            case Next::Call: co_await RunFire(callee); break;
+            case Next::Wait:
+                co_await gw::GameSeconds(seconds);
+                break;
+            case Next::Call:
+                co_await RunFire(callee);
+                break;
             case Next::Block:
                 co_await RunNestedFire(i, iw);
                 if (iw.faulted) co_return;
@@ -169,7 +179,8 @@ gw::Sequence BulletPattern::RunNestedFire(int32_t i, IndexWrapper& iw) {
                     continue;
                 }
                 co_return;  // the cursor stays on this EndRepeat
-            case Next::Go: break;
+            case Next::Go:
+                break;
         }
         ++iw.idx;
     }
@@ -180,7 +191,8 @@ Bullet& BulletPattern::GetInstance(int32_t k, gw::Transform& t) { return BulletM
 void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevRotWrapper& prw) {
     Counter chain(g_shotChain);
     if (g_shotChain > kMaxShotChain)
-        throw gw::EngineError(fmt::format("bullets fire bullets more than {} deep with no wait between", kMaxShotChain));
+        throw gw::EngineError(
+            fmt::format("bullets fire bullets more than {} deep with no wait between", kMaxShotChain));
     BulletManager& pool = BulletManager::Get();
     // 1. The bullet tag and its pool; a bad index fires nothing.
     const BulletTag& bt = gw::At(bulletTags, a.bulletTagIndex - 1, "bullet tags (bulletTagIndex counts from 1)");
@@ -206,8 +218,12 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
             bt_.SetRotation(Heading::Turn(tRot, toward + angle));
             break;
         }
-        case DirectionType::Absolute: bt_.SetLocalRotation(Heading::Absolute(angle)); break;
-        case DirectionType::Relative: bt_.SetLocalRotation(Heading::Turn(t.localRotation(), angle)); break;
+        case DirectionType::Absolute:
+            bt_.SetLocalRotation(Heading::Absolute(angle));
+            break;
+        case DirectionType::Relative:
+            bt_.SetLocalRotation(Heading::Turn(t.localRotation(), angle));
+            break;
         case DirectionType::Sequence: {
             gw::quat prev = prw.previousRotation;
             // A stored tracker that was never seeded holds no rotation at all.

@@ -20,7 +20,7 @@ const char* FireName(int t) {
     return t >= 0 && t < 5 ? names[t] : "unknown";
 }
 const char* BulletName(int t) {
-    static const char* names[] = {"Wait", "ChangeDirection", "ChangeSpeed", "StartRepeat", "EndRepeat",
+    static const char* names[] = {"Wait", "ChangeDirection",     "ChangeSpeed", "StartRepeat", "EndRepeat",
                                   "Fire", "VerticalChangeSpeed", "Deactivate"};
     return t >= 0 && t < 8 ? names[t] : "unknown";
 }
@@ -37,7 +37,8 @@ struct Checker {
     void CheckBulletTagIndex(const std::string& where, int j, const char* type, const BPAction& a) {
         int n = static_cast<int>(p.bulletTags.size());
         if (a.bulletTagIndex < 1 || a.bulletTagIndex > n)
-            Add(where, j, type, fmt::format("bulletTagIndex {} is outside 1..{} (bullet tags count from 1)", a.bulletTagIndex, n));
+            Add(where, j, type,
+                fmt::format("bulletTagIndex {} is outside 1..{} (bullet tags count from 1)", a.bulletTagIndex, n));
         int d = static_cast<int>(a.direction);
         if (d < 0 || d > 3) Add(where, j, type, fmt::format("unknown direction {}", d));
     }
@@ -50,22 +51,27 @@ struct Checker {
             int n = a.Repeats(ranks[r]);
             if (n < 1) {
                 Add(where, j, type,
-                    fmt::format("repeat count {} is below 1{}", n,
-                                pools.empty() ? std::string() : fmt::format(" at rank {} ({})", ranks[r], pools[r].scene)));
+                    fmt::format(
+                        "repeat count {} is below 1{}", n,
+                        pools.empty() ? std::string() : fmt::format(" at rank {} ({})", ranks[r], pools[r].scene)));
                 return;
             }
         }
     }
 
     // Unmatched StartRepeat / EndRepeat in one list.
-    template <class A> void CheckBlocks(const std::string& where, const std::vector<A>& actions, const char* (*name)(int)) {
+    template <class A>
+    void CheckBlocks(const std::string& where, const std::vector<A>& actions, const char* (*name)(int)) {
         std::vector<int> open;
         for (int j = 0; j < static_cast<int>(actions.size()); ++j) {
             int t = static_cast<int>(actions[static_cast<size_t>(j)].type);
-            if (t == 3) open.push_back(j);
+            if (t == 3)
+                open.push_back(j);
             else if (t == 4) {
-                if (open.empty()) Add(where, j, name(t), "EndRepeat outside any repeat block");
-                else open.pop_back();
+                if (open.empty())
+                    Add(where, j, name(t), "EndRepeat outside any repeat block");
+                else
+                    open.pop_back();
             }
         }
         for (int j : open) Add(where, j, name(3), "StartRepeat has no matching EndRepeat");
@@ -82,15 +88,23 @@ struct Checker {
                 int t = static_cast<int>(a.type);
                 const char* type = FireName(t);
                 switch (a.type) {
-                    case FireActionType::Fire: CheckBulletTagIndex(where, j, type, a); break;
+                    case FireActionType::Fire:
+                        CheckBulletTagIndex(where, j, type, a);
+                        break;
                     case FireActionType::CallFireTag:
                         if (a.fireTagIndex < 1 || a.fireTagIndex > nf)
-                            Add(where, j, type, fmt::format("fireTagIndex {} is outside 1..{} (fire tags count from 1)", a.fireTagIndex, nf));
+                            Add(where, j, type,
+                                fmt::format("fireTagIndex {} is outside 1..{} (fire tags count from 1)", a.fireTagIndex,
+                                            nf));
                         break;
-                    case FireActionType::StartRepeat: CheckRepeat(where, j, type, a); break;
+                    case FireActionType::StartRepeat:
+                        CheckRepeat(where, j, type, a);
+                        break;
                     case FireActionType::Wait:
-                    case FireActionType::EndRepeat: break;
-                    default: Add(where, j, type, fmt::format("unknown fire action type {}", t));
+                    case FireActionType::EndRepeat:
+                        break;
+                    default:
+                        Add(where, j, type, fmt::format("unknown fire action type {}", t));
                 }
             }
             CheckBlocks(where, actions, &FireName);
@@ -108,16 +122,21 @@ struct Checker {
                     if (smallest < 0 || pool.templates < smallest) smallest = pool.templates;
                 }
             if (!tooSmall.empty())
-                faults.push_back(fmt::format("{}: templateIndex {} is outside 0..{} (the bullet templates of the pool in {})",
-                                             where, bt.templateIndex, smallest - 1, tooSmall));
+                faults.push_back(
+                    fmt::format("{}: templateIndex {} is outside 0..{} (the bullet templates of the pool in {})", where,
+                                bt.templateIndex, smallest - 1, tooSmall));
             const auto& actions = *bt.actions;
             for (int j = 0; j < static_cast<int>(actions.size()); ++j) {
                 const BulletAction& a = actions[static_cast<size_t>(j)];
                 int t = static_cast<int>(a.type);
                 const char* type = BulletName(t);
                 switch (a.type) {
-                    case BulletActionType::Fire: CheckBulletTagIndex(where, j, type, a); break;
-                    case BulletActionType::StartRepeat: CheckRepeat(where, j, type, a); break;
+                    case BulletActionType::Fire:
+                        CheckBulletTagIndex(where, j, type, a);
+                        break;
+                    case BulletActionType::StartRepeat:
+                        CheckRepeat(where, j, type, a);
+                        break;
                     case BulletActionType::ChangeDirection: {
                         int d = static_cast<int>(a.direction);
                         if (d < 0 || d > 3) Add(where, j, type, fmt::format("unknown direction {}", d));
@@ -127,8 +146,10 @@ struct Checker {
                     case BulletActionType::ChangeSpeed:
                     case BulletActionType::VerticalChangeSpeed:
                     case BulletActionType::EndRepeat:
-                    case BulletActionType::Deactivate: break;
-                    default: Add(where, j, type, fmt::format("unknown bullet action type {}", t));
+                    case BulletActionType::Deactivate:
+                        break;
+                    default:
+                        Add(where, j, type, fmt::format("unknown bullet action type {}", t));
                 }
             }
             CheckBlocks(where, actions, &BulletName);
@@ -152,7 +173,8 @@ struct Checker {
                 if (state[static_cast<size_t>(k)] == 1)
                     Add(fmt::format("fire tag {}", i + 1), j, "CallFireTag",
                         fmt::format("calls fire tag {}, which is already running: the calls never end", k + 1));
-                else if (state[static_cast<size_t>(k)] == 0) visit(k);
+                else if (state[static_cast<size_t>(k)] == 0)
+                    visit(k);
             }
             state[static_cast<size_t>(i)] = 2;
         };
@@ -185,8 +207,11 @@ struct Checker {
             for (auto [m, j] : edges[static_cast<size_t>(k)]) {
                 if (state[static_cast<size_t>(m)] == 1)
                     Add(fmt::format("bullet tag {}", k + 1), j, "Fire",
-                        fmt::format("fires bullet tag {} before any wait, which fires again before any wait: an endless chain", m + 1));
-                else if (state[static_cast<size_t>(m)] == 0) visit(m);
+                        fmt::format(
+                            "fires bullet tag {} before any wait, which fires again before any wait: an endless chain",
+                            m + 1));
+                else if (state[static_cast<size_t>(m)] == 0)
+                    visit(m);
             }
             state[static_cast<size_t>(k)] = 2;
         };
@@ -226,8 +251,7 @@ std::vector<PatternPool> FindPatternPools() {
     std::vector<std::string> scenes;
     try {
         scenes = gw::Settings::Load().scenes();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     for (const std::string& name : scenes) {
         std::string path = "scenes/" + name + ".json";
         if (!gw::Content::Exists(path)) continue;
@@ -278,7 +302,8 @@ int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
                 ++faults;
             }
             for (BulletPattern* bp : patterns) {
-                std::string where = &bp->gameObject() == tree.get() ? file : file + ": object '" + bp->gameObject().Path() + "'";
+                std::string where =
+                    &bp->gameObject() == tree.get() ? file : file + ": object '" + bp->gameObject().Path() + "'";
                 for (const std::string& f : CheckPattern(*bp, pools)) {
                     out << where << ": " << f << "\n";
                     ++faults;

@@ -111,11 +111,13 @@ struct ActionFoldouts {
 
 // How the pattern records' two odd field types are stored, as specialisations of the engine's
 // codec. std::vector<bool> hands out proxies, not bool&, so it needs its own codec.
-template <> struct gw::Codec<std::vector<bool>> {
+template <>
+struct gw::Codec<std::vector<bool>> {
     static void Read(const gw::Json& j, std::vector<bool>& v, gw::LoadContext& ctx);
     static gw::Json Write(const std::vector<bool>& v, gw::SaveContext& ctx);
 };
-template <> struct gw::Codec<BulletScript> {
+template <>
+struct gw::Codec<BulletScript> {
     static void Read(const gw::Json& j, BulletScript& v, gw::LoadContext& ctx);
     static gw::Json Write(const BulletScript& v, gw::SaveContext& ctx);
 };

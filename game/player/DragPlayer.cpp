@@ -148,7 +148,8 @@ void DragPlayer::OnFrame() {
                 if (started && !dead) Time::SetTimeScale(timeSlow);
                 break;
             case TouchPhase::Stationary:
-            case TouchPhase::Canceled: break;
+            case TouchPhase::Canceled:
+                break;
         }
     }
     if (dead && Time::timeScale() < 1.0f) Time::SetTimeScale(1.0f);
@@ -206,8 +207,7 @@ void DragPlayer::KillPlayer(std::string deathType) {
     }
     if (bulletClear) bulletClear->SetEnabled(true);
     StartSequence(PostDamageInvincibility());
-    while (DropFrontGem()) {
-    }
+    while (DropFrontGem()) {}
     if (deathType == kOffScreenDeath) ResetPlayerPosition();
 }
 

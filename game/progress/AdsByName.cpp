@@ -22,7 +22,8 @@ gw::Component& AdsByName::AdsManager(gw::GameObject& object) { return ComponentB
 
 int32_t AdsByName::PlayCounter(gw::Component& adsManager) {
     gw::Json value = gw::FieldAccess::Read(adsManager, "playCounter");
-    if (!value.is_number_integer()) throw gw::EngineError(adsManager.DebugName() + ": playCounter is not a whole number");
+    if (!value.is_number_integer())
+        throw gw::EngineError(adsManager.DebugName() + ": playCounter is not a whole number");
     return value.get<int32_t>();
 }
 

@@ -69,6 +69,8 @@ gw::Sequence CurrentRunMetrics::SavingGame() {
     gameData->dataSaved = false;
     gw::SceneInfo active = gw::SceneManager::GetActiveScene();
     // Scenes built in code (tools, tests) have no build index; reload those by name.
-    if (active.buildIndex >= 0) gw::SceneManager::LoadScene(active.buildIndex);
-    else gw::SceneManager::LoadScene(active.name);
+    if (active.buildIndex >= 0)
+        gw::SceneManager::LoadScene(active.buildIndex);
+    else
+        gw::SceneManager::LoadScene(active.name);
 }

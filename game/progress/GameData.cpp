@@ -56,8 +56,10 @@ gw::Sequence GameData::LoadGame() {
     SaveStore store = Store();
     if (DELETEDATA) {
         std::string error;
-        if (store.Delete(error)) DELETEDATA = false;
-        else gw::Log::Warning("Could not delete the save file: {}", error);
+        if (store.Delete(error))
+            DELETEDATA = false;
+        else
+            gw::Log::Warning("Could not delete the save file: {}", error);
     }
     SaveStore::LoadResult loaded = store.Load();
     if (loaded.status == SaveStore::LoadResult::Status::Rejected) {
@@ -138,7 +140,6 @@ void GameData::SetPlayCounter(int32_t value) {
     } catch (const std::exception&) {
         try {
             AdsByName::SetPlayCounter(AdsByName::AdsManager(*ads), 4);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 }

@@ -52,6 +52,6 @@ public:
 
 private:
     gw::Sequence LoadGame();
-    int32_t PlayCounter() const;        // from the AdsManager, else the last loaded/saved value
+    int32_t PlayCounter() const;         // from the AdsManager, else the last loaded/saved value
     void SetPlayCounter(int32_t value);  // into the AdsManager; 4 when that fails
 };

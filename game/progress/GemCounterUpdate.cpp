@@ -9,6 +9,4 @@
 
 void GemCounterUpdate::Describe(gw::Fields& f) { f("gameData", gameData); }
 
-void GemCounterUpdate::OnEnable() {
-    SetLabel(GetComponent<gw::Text>(), std::to_string(gameData->totalGemsCollected));
-}
+void GemCounterUpdate::OnEnable() { SetLabel(GetComponent<gw::Text>(), std::to_string(gameData->totalGemsCollected)); }

@@ -27,13 +27,12 @@
 // names in order, primitive Int32/Single types, and MessageEnd as the last byte.
 // Values are taken as stored (any int, any float bit pattern); ranges are the game's business.
 class SaveFile {
- public:
-  // Name written into the library record; readers ignore it.
-  static constexpr std::string_view kLibraryName =
-      "Gemwake, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
+public:
+    // Name written into the library record; readers ignore it.
+    static constexpr std::string_view kLibraryName = "Gemwake, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
-  static std::vector<uint8_t> Encode(const Save& save);
+    static std::vector<uint8_t> Encode(const Save& save);
 
-  // Returns the record, or nullopt with `error` saying what was wrong and at which byte offset.
-  static std::optional<Save> Decode(std::span<const uint8_t> bytes, std::string& error);
+    // Returns the record, or nullopt with `error` saying what was wrong and at which byte offset.
+    static std::optional<Save> Decode(std::span<const uint8_t> bytes, std::string& error);
 };

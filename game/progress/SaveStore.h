@@ -16,26 +16,26 @@
 // A file that exists but does not decode is moved aside to savedata.data.rejected (replacing an
 // older one) instead of being overwritten by the next save, so it can still be looked at.
 class SaveStore {
- public:
-  struct LoadResult {
-    enum class Status { Missing, Loaded, Rejected };
-    Status status = Status::Missing;
-    ::Save save;          // the stored record when Loaded, all zero otherwise
-    std::string message;  // why the file was rejected, and where it went
-  };
+public:
+    struct LoadResult {
+        enum class Status { Missing, Loaded, Rejected };
+        Status status = Status::Missing;
+        ::Save save;          // the stored record when Loaded, all zero otherwise
+        std::string message;  // why the file was rejected, and where it went
+    };
 
-  explicit SaveStore(std::filesystem::path dir);
+    explicit SaveStore(std::filesystem::path dir);
 
-  const std::string& Directory() const { return dir_; }
-  std::string Path() const;
-  std::string RejectedPath() const;
-  bool Exists() const;
+    const std::string& Directory() const { return dir_; }
+    std::string Path() const;
+    std::string RejectedPath() const;
+    bool Exists() const;
 
-  LoadResult Load() const;
-  bool Save(const ::Save& save, std::string& error) const;
-  // Missing file counts as success: afterwards there is no save either way.
-  bool Delete(std::string& error) const;
+    LoadResult Load() const;
+    bool Save(const ::Save& save, std::string& error) const;
+    // Missing file counts as success: afterwards there is no save either way.
+    bool Delete(std::string& error) const;
 
- private:
-  std::string dir_;
+private:
+    std::string dir_;
 };

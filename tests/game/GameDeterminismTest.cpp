@@ -70,9 +70,12 @@ void ScriptFinger(gw::Input& input, int frame) {
     const float t = static_cast<float>(frame) / 60.0f;
     const float x = 900.0f + 160.0f * std::sin(t * 0.9f), y = 250.0f + 90.0f * std::sin(t * 1.8f);
     const int cycle = frame % 600;
-    if (frame == 0 || cycle == 60) input.ScriptTouch(gw::TouchPhase::Began, 900.0f, 250.0f);
-    else if (cycle == 0) input.ScriptTouch(gw::TouchPhase::Ended, x, y);
-    else if (cycle > 60 || frame < 600) input.ScriptTouch(gw::TouchPhase::Moved, x, y);
+    if (frame == 0 || cycle == 60)
+        input.ScriptTouch(gw::TouchPhase::Began, 900.0f, 250.0f);
+    else if (cycle == 0)
+        input.ScriptTouch(gw::TouchPhase::Ended, x, y);
+    else if (cycle > 60 || frame < 600)
+        input.ScriptTouch(gw::TouchPhase::Moved, x, y);
 }
 
 void HashScene(gw::Engine& game, StateHash& h) {

@@ -45,8 +45,7 @@ inline std::string CaseName(std::string_view text) {
 // A number as part of a test name: 0.25f -> "0p25", -2 -> "Minus2". Floating-point values are
 // written as the shortest float that reads back the same, as they stand in the table.
 template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-std::string NumberName(T v) {
+requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) std::string NumberName(T v) {
     if constexpr (std::is_floating_point_v<T>) {
         char buf[32];
         const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v)).ptr;

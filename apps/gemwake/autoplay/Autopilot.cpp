@@ -37,12 +37,13 @@ namespace autoplay {
 namespace {
 
 constexpr float kPixelsPerUnit = kLogicalHeight / (2.0f * 9.6f);  // fallback without a camera
-constexpr double kDeathMenuWait = 5.0;    // game seconds a death may take to show its menu
-constexpr double kReloadWait = 3.0;       // game seconds End Run may take to reload the scene
-constexpr double kMenuWait = 60.0;        // game seconds the menu may take to appear
-constexpr double kStalledCourse = 20.0;   // game seconds without distance during a run
+constexpr double kDeathMenuWait = 5.0;                            // game seconds a death may take to show its menu
+constexpr double kReloadWait = 3.0;                               // game seconds End Run may take to reload the scene
+constexpr double kMenuWait = 60.0;                                // game seconds the menu may take to appear
+constexpr double kStalledCourse = 20.0;                           // game seconds without distance during a run
 
-template <class T> T* FindComponent(Scene& scene) {
+template <class T>
+T* FindComponent(Scene& scene) {
     T* found = nullptr;
     scene.ForEachObject([&](GameObject& o) {
         if (!found && o.activeInHierarchy())
@@ -51,7 +52,8 @@ template <class T> T* FindComponent(Scene& scene) {
     return found;
 }
 
-template <class T> T* OnTagged(const char* tag) {
+template <class T>
+T* OnTagged(const char* tag) {
     GameObject* o = Engine::Get().scene().FindWithTag(tag);
     return o ? o->GetComponent<T>() : nullptr;
 }
@@ -154,11 +156,15 @@ vec2 Autopilot::PlayerPos() const {
 // --- reports ----------------------------------------------------------------------------------
 
 void Autopilot::PrintRun(const RunStats& r) {
-    json j = {{"run", r.run},         {"startLevel", r.startLevel}, {"level", r.level},
+    json j = {{"run", r.run},
+              {"startLevel", r.startLevel},
+              {"level", r.level},
               {"distance", std::round(r.distance * 10) / 10},
               {"bulletsAvoided", r.bulletsAvoided},
-              {"gems", r.gems},       {"hits", r.hits},
-              {"cause", r.cause},     {"detail", r.detail},
+              {"gems", r.gems},
+              {"hits", r.hits},
+              {"cause", r.cause},
+              {"detail", r.detail},
               {"intermission", r.intermission},
               {"seconds", std::round(r.seconds * 10) / 10}};
     out_ << j.dump() << std::endl;
@@ -178,7 +184,8 @@ void Autopilot::Shot(const std::string& tag) {
     if (opt_.screenshot.empty()) return;
     std::string file = opt_.screenshot + "-" + std::to_string(shots_++) + "-" + tag + ".png", e;
     std::error_code ec;
-    if (auto dir = std::filesystem::path(file).parent_path(); !dir.empty()) std::filesystem::create_directories(dir, ec);
+    if (auto dir = std::filesystem::path(file).parent_path(); !dir.empty())
+        std::filesystem::create_directories(dir, ec);
     if (!engine_.renderer().Screenshot(file, e)) err_ << "autoplay: screenshot: " << e << std::endl;
 }
 
@@ -212,9 +219,15 @@ void Autopilot::BeforeFrame() {
         return;
     }
     switch (phase_) {
-        case Phase::WaitMenu: WaitForMenu(); break;
-        case Phase::Running: Run(); break;
-        case Phase::Dead: OnDeathMenu(); break;
+        case Phase::WaitMenu:
+            WaitForMenu();
+            break;
+        case Phase::Running:
+            Run();
+            break;
+        case Phase::Dead:
+            OnDeathMenu();
+            break;
         case Phase::EndingRun:
             if (!endingScene_) {  // the scene has been reloaded
                 phase_ = Phase::WaitMenu;
@@ -235,7 +248,8 @@ void Autopilot::AfterFrame() {
         nextShot_ += opt_.shotEvery;
     }
     if (phase_ == Phase::WaitMenu && inPhase > kMenuWait) {
-        Fault("no run could be started within " + std::to_string(static_cast<int>(kMenuWait)) + " s of the scene loading");
+        Fault("no run could be started within " + std::to_string(static_cast<int>(kMenuWait)) +
+              " s of the scene loading");
         engine_.LoadSceneNow("Main");
         phaseSince_ = totalSeconds_;
     }
@@ -315,7 +329,8 @@ Snapshot Autopilot::TakeSnapshot() {
         s.playerRadius = ColliderRadius(*player, 0.35f);
     }
     if (Camera* cam = Camera::main()) {
-        vec2 a = vec2(cam->ScreenToWorld(vec3(0, 0, 0))), b = vec2(cam->ScreenToWorld(vec3(kLogicalWidth, kLogicalHeight, 0)));
+        vec2 a = vec2(cam->ScreenToWorld(vec3(0, 0, 0))),
+             b = vec2(cam->ScreenToWorld(vec3(kLogicalWidth, kLogicalHeight, 0)));
         s.view = Box{glm::min(a, b), glm::max(a, b)};
     } else {
         s.view = Box{{-5.4f, -9.6f}, {5.4f, 9.6f}};
@@ -343,10 +358,11 @@ Snapshot Autopilot::TakeSnapshot() {
                 if (tm) {
                     Bounds bb = tm->bounds();
                     Box b{vec2(bb.min()), vec2(bb.max())};
-                    float far = std::max({glm::dot(d, b.min), glm::dot(d, b.max),
-                                          glm::dot(d, vec2(b.min.x, b.max.y)), glm::dot(d, vec2(b.max.x, b.min.y))});
+                    float far = std::max({glm::dot(d, b.min), glm::dot(d, b.max), glm::dot(d, vec2(b.min.x, b.max.y)),
+                                          glm::dot(d, vec2(b.max.x, b.min.y))});
                     float near = std::min({glm::dot(d, s.view.min), glm::dot(d, s.view.max),
-                                           glm::dot(d, vec2(s.view.min.x, s.view.max.y)), glm::dot(d, vec2(s.view.max.x, s.view.min.y))});
+                                           glm::dot(d, vec2(s.view.min.x, s.view.max.y)),
+                                           glm::dot(d, vec2(s.view.max.x, s.view.min.y))});
                     s.turnIn = std::max(0.0f, far - near) / path->pathSpeed;
                 }
                 // It also waits until the corner's crossing (a path width about its centre) is wholly
@@ -356,7 +372,8 @@ Snapshot Autopilot::TakeSnapshot() {
                 float ahead = glm::dot(s.goal - vec2(cam->transform().position()), d);
                 float crossingIn = (ahead + path->pathOffset / 8 - halfView - 0.05f) / path->pathSpeed;
                 s.turnIn = std::max(s.turnIn, crossingIn);
-                s.velocityAfterTurn = -vec2(ExperimentalPathing::DirectionVector(path->nextDirection)) * path->pathSpeed;
+                s.velocityAfterTurn =
+                    -vec2(ExperimentalPathing::DirectionVector(path->nextDirection)) * path->pathSpeed;
             }
             break;
         }
@@ -392,7 +409,8 @@ void Autopilot::Run() {
     auto* path = OnTagged<ExperimentalPathing>("PathController");
     if (!player) return;
     if (metrics) {
-        if (metrics->distanceRan > lastDistance_ + 1e-3f || (path && path->Intermission)) distanceStalledSince_ = totalSeconds_;
+        if (metrics->distanceRan > lastDistance_ + 1e-3f || (path && path->Intermission))
+            distanceStalledSince_ = totalSeconds_;
         lastDistance_ = metrics->distanceRan;
         if (totalSeconds_ - distanceStalledSince_ > kStalledCourse && !player->dead) {
             Fault("the course has not moved for 20 s of a run");
@@ -414,10 +432,12 @@ void Autopilot::Run() {
             cur_.detail = "bullet";
         cur_.seconds = totalSeconds_ - runStart_;
         if (std::getenv("AUTOPLAY_DEBUG")) {
-            err_ << "death at " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " r " << s.playerRadius
-                 << " prev " << lastPlayer_.x << "," << lastPlayer_.y << " target " << lastTarget_.x << "," << lastTarget_.y
-                 << " view " << s.view.min.x << "," << s.view.min.y << " .. " << s.view.max.x << "," << s.view.max.y << " boxes:";
-            for (const Box& b : s.path) err_ << " [" << b.min.x << "," << b.min.y << " .. " << b.max.x << "," << b.max.y << "]";
+            err_ << "death at " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " r "
+                 << s.playerRadius << " prev " << lastPlayer_.x << "," << lastPlayer_.y << " target " << lastTarget_.x
+                 << "," << lastTarget_.y << " view " << s.view.min.x << "," << s.view.min.y << " .. " << s.view.max.x
+                 << "," << s.view.max.y << " boxes:";
+            for (const Box& b : s.path)
+                err_ << " [" << b.min.x << "," << b.min.y << " .. " << b.max.x << "," << b.max.y << "]";
             err_ << std::endl;
         }
         if (fingerDown_) Touch(TouchPhase::Ended, finger_);
@@ -428,8 +448,8 @@ void Autopilot::Run() {
 
     if (path && static_cast<int>(path->curDirection) != lastDirection_) {
         if (std::getenv("AUTOPLAY_DEBUG")) {
-            err_ << "turn " << lastDirection_ << " -> " << static_cast<int>(path->curDirection) << " at " << totalSeconds_
-                 << " player " << s.player.x << "," << s.player.y << " boxes:";
+            err_ << "turn " << lastDirection_ << " -> " << static_cast<int>(path->curDirection) << " at "
+                 << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " boxes:";
             for (const Box& b : s.path)
                 err_ << " [" << b.min.x << "," << b.min.y << " .. " << b.max.x << "," << b.max.y << "]";
             err_ << std::endl;
@@ -438,9 +458,10 @@ void Autopilot::Run() {
     }
     Plan plan = ChooseTarget(s, planner_);
     if (const char* dbg = std::getenv("AUTOPLAY_DEBUG"); dbg && std::string(dbg) == "2")
-        err_ << "frame " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " target " << plan.target.x << ","
-             << plan.target.y << " cost " << plan.cost << " finger " << finger_.x << "," << finger_.y << " down " << fingerDown_
-             << " turnIn " << s.turnIn << " goal " << s.hasGoal << " " << s.goal.x << "," << s.goal.y << std::endl;
+        err_ << "frame " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " target "
+             << plan.target.x << "," << plan.target.y << " cost " << plan.cost << " finger " << finger_.x << ","
+             << finger_.y << " down " << fingerDown_ << " turnIn " << s.turnIn << " goal " << s.hasGoal << " "
+             << s.goal.x << "," << s.goal.y << std::endl;
     lastPlayer_ = s.player;
     lastTarget_ = plan.target;
     HandleBoat(plan);
@@ -467,7 +488,8 @@ void Autopilot::HandleBoat(const Plan& plan) {
     inIntermission_ = intermission;
     // A shop left open after a touch on the boat: close it.
     if (GameObject* shop = engine_.scene().FindWithTag("Shop"))
-        if (shop->childCount() > 0 && shop->child(0).activeInHierarchy() && totalSeconds_ - lastBoatTap_ > 1.0 && !plan.threatened) {
+        if (shop->childCount() > 0 && shop->child(0).activeInHierarchy() && totalSeconds_ - lastBoatTap_ > 1.0 &&
+            !plan.threatened) {
             if (TapButtonUnder(&shop->child(0), "Close")) {
                 lastBoatTap_ = totalSeconds_;
                 return;

@@ -17,15 +17,15 @@
 namespace autoplay {
 
 struct AutoplayOptions {
-    double seconds = 300;        // game seconds to play
-    double dt = 1.0 / 60.0;      // fixed frame delta
+    double seconds = 300;    // game seconds to play
+    double dt = 1.0 / 60.0;  // fixed frame delta
     uint64_t seed = 1;
-    std::string dataDir;         // empty: a fresh temporary directory, removed at the end
-    int startLevel = 0;          // picked on the menu's level buttons when it differs
-    float fingerSpeed = 1500;    // logical px per real second
-    std::string screenshot;      // PNG path prefix for shots ("" = none)
-    double shotEvery = 0;        // game seconds between shots; deaths are always shot
-    int boatTaps = 2;            // touches on the collection boat per intermission
+    std::string dataDir;       // empty: a fresh temporary directory, removed at the end
+    int startLevel = 0;        // picked on the menu's level buttons when it differs
+    float fingerSpeed = 1500;  // logical px per real second
+    std::string screenshot;    // PNG path prefix for shots ("" = none)
+    double shotEvery = 0;      // game seconds between shots; deaths are always shot
+    int boatTaps = 2;          // touches on the collection boat per intermission
 };
 
 // Plays `options.seconds` of game time in a new engine. Returns the exit status: 0, or 1 when an
@@ -39,11 +39,11 @@ struct RunStats {
     float distance = 0;
     int bulletsAvoided = 0;
     int gems = 0;
-    int hits = 0;              // hits the trail or a spare life absorbed
-    std::string cause;         // "Bullet", "Off Screen", "time limit", ...
-    std::string detail;        // what the autopilot saw at the end: "view", "water", "bullet"
-    double seconds = 0;        // game seconds from the starting touch
-    bool intermission = false; // an intermission began during the run
+    int hits = 0;               // hits the trail or a spare life absorbed
+    std::string cause;          // "Bullet", "Off Screen", "time limit", ...
+    std::string detail;         // what the autopilot saw at the end: "view", "water", "bullet"
+    double seconds = 0;         // game seconds from the starting touch
+    bool intermission = false;  // an intermission began during the run
 };
 
 class Autopilot {
@@ -90,7 +90,7 @@ private:
 
     Phase phase_ = Phase::WaitMenu;
     gw::Ref<gw::GameObject> endingScene_;  // the run metrics' object; empty once the scene reloaded
-    double phaseSince_ = 0;     // total game seconds when the phase began
+    double phaseSince_ = 0;                // total game seconds when the phase began
     int phaseFrames_ = 0;
     int runIndex_ = 0;
     RunStats cur_;

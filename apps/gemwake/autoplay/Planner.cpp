@@ -158,7 +158,8 @@ Plan ChooseTarget(const Snapshot& s, const PlannerSettings& cfg) {
             bool dryAfter = true;
             // Long enough after the turn for the corner's old arm (a path width) to have gone by.
             for (float after : {0.0f, 0.3f, 0.6f, 0.9f, 1.2f, 1.5f, 1.8f})
-                if (!OnPath(s.path, c, s.playerRadius + cfg.waterSafety, CourseShift(s, std::max(arrive, s.turnIn + after))))
+                if (!OnPath(s.path, c, s.playerRadius + cfg.waterSafety,
+                            CourseShift(s, std::max(arrive, s.turnIn + after))))
                     dryAfter = false;
             if (!dryAfter) cost += kTurnMissCost * (1.0f - s.turnIn / kTurnWatch);
         }

@@ -24,13 +24,13 @@ struct MovingBullet {
 struct Snapshot {
     gw::vec2 player{0.0f};
     float playerRadius = 0.35f;
-    Box view;                     // world box the camera sees
-    std::vector<Box> path;        // walkable areas now; empty = no water anywhere
+    Box view;                       // world box the camera sees
+    std::vector<Box> path;          // walkable areas now; empty = no water anywhere
     gw::vec2 courseVelocity{0.0f};  // how the course (and the gems on it) moves, world units/s
     float turnIn = -1;              // seconds until the course turns (negative: no turn known)
     gw::vec2 velocityAfterTurn{0.0f};
     std::vector<MovingBullet> bullets;
-    std::vector<gw::vec2> gems;   // gems still on the course
+    std::vector<gw::vec2> gems;  // gems still on the course
     // A place on the course to make for (moves with the course), e.g. the middle of a corner
     // before the course turns there: it is dry both before and after the turn.
     bool hasGoal = false;
@@ -38,16 +38,16 @@ struct Snapshot {
 };
 
 struct PlannerSettings {
-    float maxSpeed = 15.0f;         // how fast the finger can drag the character, units/s
-    float viewMargin = 1.2f;        // kept between the character's centre and the view's edge
-    float horizon = 0.8f;           // seconds looked ahead
-    float step = 1.0f / 30.0f;      // prediction step
-    float bulletClearance = 0.7f;   // wanted gap between the character's and a bullet's edges
-    float waterClearance = 1.2f;    // wanted gap to the water beyond the character's radius
+    float maxSpeed = 15.0f;        // how fast the finger can drag the character, units/s
+    float viewMargin = 1.2f;       // kept between the character's centre and the view's edge
+    float horizon = 0.8f;          // seconds looked ahead
+    float step = 1.0f / 30.0f;     // prediction step
+    float bulletClearance = 0.7f;  // wanted gap between the character's and a bullet's edges
+    float waterClearance = 1.2f;   // wanted gap to the water beyond the character's radius
     // Kept from the water at all times: the water's triggers start a few hundredths inside the
     // drawn path, and the body trails the finger by a step.
     float waterSafety = 0.12f;
-    float gemRange = 6.0f;          // gems further than this are ignored
+    float gemRange = 6.0f;  // gems further than this are ignored
 };
 
 struct Plan {

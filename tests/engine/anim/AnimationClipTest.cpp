@@ -24,7 +24,9 @@ struct BadClip {
     const char* message;
 };
 
-void PrintTo(const BadClip& c, std::ostream* os) { *os << c.name << ": " << c.json << " fails with \"" << c.message << '"'; }
+void PrintTo(const BadClip& c, std::ostream* os) {
+    *os << c.name << ": " << c.json << " fails with \"" << c.message << '"';
+}
 
 class BadClipFiles : public ::testing::TestWithParam<BadClip> {};
 
@@ -45,30 +47,44 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"property": "colr", "keys": [{"time": 0, "value": [1, 1, 1]}]}]})",
                 R"(animations/intro.json: tracks[2].property: unknown property "colr")"},
         BadClip{"UnknownClipField", R"({"lenght": 1})", "animations/intro.json: lenght: unknown field"},
-        BadClip{"PositionOfTwoNumbers", R"({"tracks": [{"property": "localPosition", "keys": [{"time": 0, "value": [1, 2]}]}]})",
+        BadClip{"PositionOfTwoNumbers",
+                R"({"tracks": [{"property": "localPosition", "keys": [{"time": 0, "value": [1, 2]}]}]})",
                 "animations/intro.json: tracks[0].keys[0].value: expected an array of 3 numbers"},
-        BadClip{"KeyTimesNotIncreasing", R"({"tracks": [{"property": "localPosition.x", "keys": [{"time": 0.5, "value": 1}, {"time": 0.5, "value": 2}]}]})",
-                "animations/intro.json: tracks[0].keys[1].time: 0.5 is not after the previous key's time 0.5"},
-        BadClip{"KeyBeyondTheLength", R"({"length": 1, "tracks": [{"property": "localScale.y", "keys": [{"time": 0, "value": 1}, {"time": 1.5, "value": 2}]}]})",
-                "animations/intro.json: tracks[0].keys[1].time: 1.5 is beyond the clip's length 1"},
+        BadClip{
+            "KeyTimesNotIncreasing",
+            R"({"tracks": [{"property": "localPosition.x", "keys": [{"time": 0.5, "value": 1}, {"time": 0.5, "value": 2}]}]})",
+            "animations/intro.json: tracks[0].keys[1].time: 0.5 is not after the previous key's time 0.5"},
+        BadClip{
+            "KeyBeyondTheLength",
+            R"({"length": 1, "tracks": [{"property": "localScale.y", "keys": [{"time": 0, "value": 1}, {"time": 1.5, "value": 2}]}]})",
+            "animations/intro.json: tracks[0].keys[1].time: 1.5 is beyond the clip's length 1"},
         BadClip{"ShortColourCode", R"({"tracks": [{"property": "color", "keys": [{"time": 0, "value": "#12345"}]}]})",
                 "animations/intro.json: tracks[0].keys[0].value: expected a colour \"#rrggbb\" or [r, g, b, a]"},
-        BadClip{"UnknownInterpolation", R"({"tracks": [{"property": "localRotation", "interpolation": "cubic", "keys": [{"time": 0, "value": 90}]}]})",
-                "animations/intro.json: tracks[0].interpolation: unknown interpolation \"cubic\" (expected linear, step)"},
-        BadClip{"LinearSpriteKey", R"({"tracks": [{"property": "sprite", "keys": [{"time": 0, "value": null, "interpolation": "linear"}]}]})",
-                "animations/intro.json: tracks[0].keys[0].interpolation: sprite keys are always step"},
+        BadClip{
+            "UnknownInterpolation",
+            R"({"tracks": [{"property": "localRotation", "interpolation": "cubic", "keys": [{"time": 0, "value": 90}]}]})",
+            "animations/intro.json: tracks[0].interpolation: unknown interpolation \"cubic\" (expected linear, step)"},
+        BadClip{
+            "LinearSpriteKey",
+            R"({"tracks": [{"property": "sprite", "keys": [{"time": 0, "value": null, "interpolation": "linear"}]}]})",
+            "animations/intro.json: tracks[0].keys[0].interpolation: sprite keys are always step"},
         BadClip{"NumberForABoolTrack", R"({"tracks": [{"property": "active", "keys": [{"time": 0, "value": 1}]}]})",
                 "animations/intro.json: tracks[0].keys[0].value: expected true or false, got number"},
         BadClip{"NoKeys", R"({"tracks": [{"property": "localPosition.y", "keys": []}]})",
                 "animations/intro.json: tracks[0].keys: expected a non-empty array of keys"},
-        BadClip{"TangentAsAnArray", R"({"tracks": [{"property": "localPosition.y", "keys": [{"time": 0, "value": 1, "outTangent": [1, 2]}]}]})",
-                "animations/intro.json: tracks[0].keys[0].outTangent: expected a number, got array"},
-        BadClip{"EventWithoutMethod", R"({"events": [{"time": 0.2}]})", "animations/intro.json: events[0].method: missing"},
-        BadClip{"EventBeyondTheLength", R"({"length": 0.5, "events": [{"time": 0.2, "method": "A"}, {"time": 0.7, "method": "B"}]})",
+        BadClip{
+            "TangentAsAnArray",
+            R"({"tracks": [{"property": "localPosition.y", "keys": [{"time": 0, "value": 1, "outTangent": [1, 2]}]}]})",
+            "animations/intro.json: tracks[0].keys[0].outTangent: expected a number, got array"},
+        BadClip{"EventWithoutMethod", R"({"events": [{"time": 0.2}]})",
+                "animations/intro.json: events[0].method: missing"},
+        BadClip{"EventBeyondTheLength",
+                R"({"length": 0.5, "events": [{"time": 0.2, "method": "A"}, {"time": 0.7, "method": "B"}]})",
                 "animations/intro.json: events[1].time: 0.7 is beyond the clip's length 0.5"},
         BadClip{"LoopWithoutLength", R"({"loop": true, "events": [{"time": 0, "method": "A"}]})",
                 "animations/intro.json: length: a looping clip needs a length above 0"},
-        BadClip{"MissingSprite", R"({"tracks": [{"property": "sprite", "keys": [{"time": 0, "value": "sprites/nope.svg"}]}]})",
+        BadClip{"MissingSprite",
+                R"({"tracks": [{"property": "sprite", "keys": [{"time": 0, "value": "sprites/nope.svg"}]}]})",
                 "animations/intro.json: tracks[0].keys[0].value: sprites/nope.svg: cannot load sprite..."}),
     gw::test::ByName{});
 

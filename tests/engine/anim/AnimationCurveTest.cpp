@@ -47,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CurveEvaluate,
 TEST(AnimationCurve, SlopesAtKeysAreTheTangents) {
     AnimationCurve c = TangentCurve();
     const float h = 1e-3f;
-    EXPECT_NEAR((c.Evaluate(h) - c.Evaluate(0)) / h, 2.0f, 0.01f);          // out of key 0
-    EXPECT_NEAR((c.Evaluate(1) - c.Evaluate(1 - h)) / h, 0.0f, 0.01f);      // into key 1
-    EXPECT_NEAR((c.Evaluate(3) - c.Evaluate(3 - h)) / h, 1.0f, 0.01f);      // into key 2
+    EXPECT_NEAR((c.Evaluate(h) - c.Evaluate(0)) / h, 2.0f, 0.01f);      // out of key 0
+    EXPECT_NEAR((c.Evaluate(1) - c.Evaluate(1 - h)) / h, 0.0f, 0.01f);  // into key 1
+    EXPECT_NEAR((c.Evaluate(3) - c.Evaluate(3 - h)) / h, 1.0f, 0.01f);  // into key 2
 }
 
 TEST(AnimationCurve, LinearConstantAndStep) {

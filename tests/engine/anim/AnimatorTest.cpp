@@ -83,7 +83,8 @@ TEST_F(AnimatorTest, EventCallsItsMethodOnceAtItsTime) {
 
 TEST_F(AnimatorTest, LoopingClipFiresEachEventOncePerLoop) {
     AddAnimator({{"Spin", Clip(R"({"length": 0.5, "loop": true, "events": [
-        {"time": 0, "method": "Mark"}, {"time": 0.25, "method": "Hit"}]})"), 1, ""}});
+        {"time": 0, "method": "Mark"}, {"time": 0.25, "method": "Hit"}]})"),
+                  1, ""}});
     std::vector<int> hits, marks;
     for (int i = 0; i < 12; ++i) {
         int h = recorder.hits, m = recorder.marks;
@@ -98,15 +99,16 @@ TEST_F(AnimatorTest, LoopingClipFiresEachEventOncePerLoop) {
 }
 
 TEST_F(AnimatorTest, FrameLongerThanTheLoopFiresEveryCrossing) {
-    AddAnimator({{"Buzz", Clip(R"({"length": 0.125, "loop": true, "events": [{"time": 0.0625, "method": "Hit"}]})"), 1, ""}});
+    AddAnimator(
+        {{"Buzz", Clip(R"({"length": 0.125, "loop": true, "events": [{"time": 0.0625, "method": "Hit"}]})"), 1, ""}});
     // 5/16 s per frame: crossings at 1/16 + k/8 s.
     EXPECT_EQ(PerFrame(4, 0.3125, recorder.hits), (std::vector<int>{3, 2, 3, 2}));
 }
 
 TEST_F(AnimatorTest, TriggerMovesTheStateMachineAndIsConsumed) {
-    Animator& a = AddAnimator({{"Idle", Clip(R"({"length": 0.5, "loop": true})"), 1, ""},
-                               {"Jump", Clip(R"({"length": 1})"), 1, ""}},
-                              {{"Any", "Jump", "Jump"}, {"Jump", "Land", "Idle"}});
+    Animator& a = AddAnimator(
+        {{"Idle", Clip(R"({"length": 0.5, "loop": true})"), 1, ""}, {"Jump", Clip(R"({"length": 1})"), 1, ""}},
+        {{"Any", "Jump", "Jump"}, {"Jump", "Land", "Idle"}});
     Step(1);
     EXPECT_TRUE(a.IsInState("Idle"));
     a.SetTrigger("Jump");
@@ -139,8 +141,9 @@ TEST_F(AnimatorTest, TriggerMovesTheStateMachineAndIsConsumed) {
 }
 
 TEST_F(AnimatorTest, ClipEndMovesToNextAfterItsLastEvent) {
-    Animator& a = AddAnimator({{"Idle", Clip(R"({"length": 1, "loop": true})"), 1, ""},
-                               {"Jump", Clip(R"({"length": 0.25, "events": [{"time": 0.25, "method": "Hit"}]})"), 1, "Idle"}});
+    Animator& a =
+        AddAnimator({{"Idle", Clip(R"({"length": 1, "loop": true})"), 1, ""},
+                     {"Jump", Clip(R"({"length": 0.25, "events": [{"time": 0.25, "method": "Hit"}]})"), 1, "Idle"}});
     a.Play("Jump");
     Step(1, 0.1875);
     EXPECT_TRUE(a.IsInState("Jump"));
@@ -155,7 +158,8 @@ TEST_F(AnimatorTest, ClipEndMovesToNextAfterItsLastEvent) {
 }
 
 TEST_F(AnimatorTest, NonLoopingClipWithoutNextHoldsAndFiresNoMore) {
-    Animator& a = AddAnimator({{"Once", Clip(R"({"length": 0.25, "events": [{"time": 0.25, "method": "Hit"}]})"), 1, ""}});
+    Animator& a =
+        AddAnimator({{"Once", Clip(R"({"length": 0.25, "events": [{"time": 0.25, "method": "Hit"}]})"), 1, ""}});
     Step(10, 0.125);
     EXPECT_TRUE(a.IsInState("Once"));
     EXPECT_EQ(recorder.hits, 1);
@@ -163,8 +167,9 @@ TEST_F(AnimatorTest, NonLoopingClipWithoutNextHoldsAndFiresNoMore) {
 }
 
 TEST_F(AnimatorTest, PlayRestartsTheStateFromZero) {
-    Animator& a = AddAnimator({{"Idle", Clip(R"({"length": 1, "loop": true, "events": [{"time": 0, "method": "Mark"}]})"), 1, ""},
-                               {"Other", Clip(R"({"length": 1})"), 1, ""}});
+    Animator& a =
+        AddAnimator({{"Idle", Clip(R"({"length": 1, "loop": true, "events": [{"time": 0, "method": "Mark"}]})"), 1, ""},
+                     {"Other", Clip(R"({"length": 1})"), 1, ""}});
     Step(3, 0.125);
     EXPECT_EQ(recorder.marks, 1);
     EXPECT_FLOAT_EQ(a.stateTime(), 0.375f);
@@ -179,7 +184,8 @@ TEST_F(AnimatorTest, PlayRestartsTheStateFromZero) {
 
 TEST_F(AnimatorTest, DisabledAnimatorIsFrozen) {
     Animator& a = AddAnimator({{"Move", Clip(R"({"length": 1, "events": [{"time": 0.5, "method": "Hit"}],
-        "tracks": [{"property": "localPosition.x", "keys": [{"time": 0, "value": 0}, {"time": 1, "value": 1}]}]})"), 1, ""}});
+        "tracks": [{"property": "localPosition.x", "keys": [{"time": 0, "value": 0}, {"time": 1, "value": 1}]}]})"),
+                                1, ""}});
     Step(2, 0.125);
     EXPECT_FLOAT_EQ(hero.transform().localPosition().x, 0.25f);
     a.SetEnabled(false);
@@ -204,7 +210,8 @@ TEST_F(AnimatorTest, DisabledAnimatorIsFrozen) {
 // event when switched back on: the event fires once, and the events after it still come.
 TEST_F(AnimatorTest, EventThatSwitchesTheAnimatorOffIsNotFiredAgainOnResume) {
     Animator& a = AddAnimator({{"Rise", Clip(R"({"length": 1, "events": [{"time": 0.5, "method": "Pause"},
-        {"time": 0.75, "method": "Hit"}]})"), 1, ""}});
+        {"time": 0.75, "method": "Hit"}]})"),
+                                1, ""}});
     Step(3, 0.2);  // 0.6 would be reached: the pause at 0.5 stops it, and 0.75 is not reached
     EXPECT_EQ(recorder.marks, 1);
     EXPECT_FALSE(a.enabled());
@@ -231,7 +238,7 @@ TEST_F(AnimatorTest, KeysApplyToChildren) {
         {"path": "Skin/Body", "property": "sprite", "keys": [{"time": 0, "value": "sprites/gems/gem.svg"},
                                                             {"time": 0.5, "value": "sprites/gems/sparkle.svg"}]},
         {"path": "Skin/Body", "property": "color", "keys": [{"time": 0, "value": [1, 1, 1, 1]}, {"time": 1, "value": [1, 0, 0, 0]}]}]})"),
-              1, ""}});
+                  1, ""}});
     Step(2, 0.125);
     auto near = [](vec3 a, vec3 b) { return glm::length(a - b) < 1e-4f; };
     EXPECT_TRUE(near(skin.transform().localPosition(), {0.5f, 1, 0}));
@@ -264,7 +271,8 @@ TEST_F(AnimatorTest, TintAndSpriteFallBackToTheUiImage) {
         {"path": "Icon", "property": "tint.a", "keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0}]},
         {"path": "Icon", "property": "sprite", "keys": [{"time": 0, "value": "sprites/gems/gem.svg"}]},
         {"path": "Bare", "property": "color", "keys": [{"time": 0, "value": "#ff0000"}]},
-        {"path": "Gone", "property": "localPosition.x", "keys": [{"time": 0, "value": 1}]}]})"), 1, ""}});
+        {"path": "Gone", "property": "localPosition.x", "keys": [{"time": 0, "value": 1}]}]})"),
+                  1, ""}});
     Step(4, 0.125);
     EXPECT_FLOAT_EQ(image.color.a, 0.5f);
     EXPECT_FLOAT_EQ(image.color.r, 1.0f);
@@ -274,13 +282,15 @@ TEST_F(AnimatorTest, TintAndSpriteFallBackToTheUiImage) {
     for (const LogLine& l : Log::All())
         if (l.level == LogLevel::Warning) warnings.push_back(l.text);
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_NE(warnings[0].find("tracks[2]: Hero/Bare has no SpriteRenderer or Image"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("tracks[2]: Hero/Bare has no SpriteRenderer or Image"), std::string::npos)
+        << warnings[0];
     EXPECT_NE(warnings[1].find("tracks[3]: path: no object \"Gone\""), std::string::npos) << warnings[1];
 }
 
 TEST_F(AnimatorTest, FaultInAnEventIsOneErrorLineAndTheRestGoesOn) {
     AddAnimator({{"Idle", Clip(R"({"length": 1, "events": [
-        {"time": 0.125, "method": "Fail"}, {"time": 0.125, "method": "Hit"}, {"time": 0.25, "method": "Nobody"}]})"), 1, ""}});
+        {"time": 0.125, "method": "Fail"}, {"time": 0.125, "method": "Hit"}, {"time": 0.25, "method": "Nobody"}]})"),
+                  1, ""}});
     Step(1, 0.125);
     EXPECT_EQ(Errors(), 1);
     EXPECT_NE(LastLogLine().find("boom"), std::string::npos) << LastLogLine();
@@ -299,7 +309,10 @@ TEST_F(AnimatorTest, EventThatRemovesItsAnimatorStopsCleanly) {
         void Bind(Methods& m) override { m("Remove", &Remover::Remove); }
     };
     hero.AddComponent<Remover>();
-    AddAnimator({{"Idle", Clip(R"({"length": 1, "events": [{"time": 0.125, "method": "Remove"}, {"time": 0.125, "method": "Hit"}]})"), 1, ""}});
+    AddAnimator(
+        {{"Idle",
+          Clip(R"({"length": 1, "events": [{"time": 0.125, "method": "Remove"}, {"time": 0.125, "method": "Hit"}]})"),
+          1, ""}});
     Step(3, 0.125);
     EXPECT_EQ(hero.GetComponent<Animator>(), nullptr);
     EXPECT_EQ(recorder.hits, 0);
@@ -320,7 +333,8 @@ TEST_F(AnimatorTest, UnscaledAnimatorIgnoresTheTimeScale) {
 }
 
 TEST_F(AnimatorTest, ReadsItsFieldsAndReportsUnknownStateNames) {
-    AssetCache<AnimationClip>::Put("animations/test_idle.json", AnimationClip::FromJson(Json::parse(R"({"length": 1})"), "animations/test_idle.json"));
+    AssetCache<AnimationClip>::Put("animations/test_idle.json", AnimationClip::FromJson(Json::parse(R"({"length": 1})"),
+                                                                                        "animations/test_idle.json"));
     GameObject& o = scene().CreateObject("FromFile");
     o.SetActive(false);
     Animator& a = o.AddComponent<Animator>();
@@ -379,7 +393,8 @@ class AnimatorSceneFile : public test::EngineFixture {
 protected:
     AnimatorSceneFile() {
         RegisterEngineComponents();
-        file = (std::filesystem::temp_directory_path() / ("gw_anim_scene_" + std::to_string(::getpid()) + ".json")).string();
+        file = (std::filesystem::temp_directory_path() / ("gw_anim_scene_" + std::to_string(::getpid()) + ".json"))
+                   .string();
     }
     ~AnimatorSceneFile() override { std::filesystem::remove(file); }
     void Write(const std::string& text) { std::ofstream(file) << text; }
@@ -404,7 +419,8 @@ TEST_F(AnimatorSceneFile, LoadsAndPlaysAShippedClip) {
 }
 
 TEST_F(AnimatorSceneFile, BadClipNamesTheSceneObjectFieldAndClip) {
-    std::filesystem::path clip = std::filesystem::temp_directory_path() / ("gw_bad_clip_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::path clip =
+        std::filesystem::temp_directory_path() / ("gw_bad_clip_" + std::to_string(::getpid()) + ".json");
     std::ofstream(clip) << R"({"tracks": [{"property": "colr", "keys": [{"time": 0, "value": 1}]}]})";
     Write(R"({"objects": [{"name": "Gem", "components": [{"type": "Animator", "states": [{"name": "A", "clip": ")" +
           clip.string() + R"("}]}]}]})");

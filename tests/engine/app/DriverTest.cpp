@@ -92,7 +92,8 @@ TEST_F(DriverTest, GetAnObjectOrAComponent) {
 }
 
 TEST_F(DriverTest, SetFieldsAndObjectValues) {
-    Json a = Send(R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":3,"target":"Hud/Level","enabled":false}})");
+    Json a = Send(
+        R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":3,"target":"Hud/Level","enabled":false}})");
     EXPECT_EQ(a["ok"], true) << a.dump();
     EXPECT_EQ(gauge->hp, 3);
     EXPECT_EQ(gauge->target.Get(), scene().Find("Hud/Level"));
@@ -174,19 +175,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"GetWithoutPathOrTag", R"({"op":"get"})", "missing \"path\" or \"tag\""},
         BadCommand{"GetComponentTheObjectLacks", R"({"op":"get","path":"Hud","component":"Gauge"})", "has no Gauge"},
         BadCommand{"GetComponentNobodyHas", R"({"op":"get","component":"Nothing"})", "no object has a Nothing"},
-        BadCommand{"GetUnknownField", R"({"op":"get","path":"Player","component":"Gauge","fields":["mana"]})", "no field \"mana\""},
-        BadCommand{"SetUnknownFieldBesideAGoodOne", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"mana":3}})", "no field \"mana\""},
-        BadCommand{"SetSpeedToAString", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"speed":"fast"}})", "speed"},
-        BadCommand{"SetOffsetOfTwoNumbers", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"offset":[1,2]}})", "offset"},
-        BadCommand{"SetTargetToNowhere", R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"target":"Nowhere"}})", "Nowhere"},
-        BadCommand{"SetEnabledToAString", R"({"op":"set","path":"Player","component":"Gauge","values":{"enabled":"no","hp":2}})", "enabled"},
+        BadCommand{"GetUnknownField", R"({"op":"get","path":"Player","component":"Gauge","fields":["mana"]})",
+                   "no field \"mana\""},
+        BadCommand{"SetUnknownFieldBesideAGoodOne",
+                   R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"mana":3}})",
+                   "no field \"mana\""},
+        BadCommand{"SetSpeedToAString",
+                   R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"speed":"fast"}})", "speed"},
+        BadCommand{"SetOffsetOfTwoNumbers",
+                   R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"offset":[1,2]}})", "offset"},
+        BadCommand{"SetTargetToNowhere",
+                   R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"target":"Nowhere"}})",
+                   "Nowhere"},
+        BadCommand{"SetEnabledToAString",
+                   R"({"op":"set","path":"Player","component":"Gauge","values":{"enabled":"no","hp":2}})", "enabled"},
         BadCommand{"SetWithoutValues", R"({"op":"set","path":"Player","component":"Gauge"})", "missing \"values\""},
-        BadCommand{"SetActiveToAString", R"({"op":"set","path":"Player","values":{"position":[9,9,9],"active":"yes"}})", "active"},
-        BadCommand{"SetUnknownObjectField", R"({"op":"set","path":"Player","values":{"position":[9,9,9],"colour":1}})", "cannot set \"colour\""},
-        BadCommand{"CallUnboundMethod", R"({"op":"call","path":"Player","component":"Gauge","method":"Fly"})", "no bound method Fly"},
-        BadCommand{"CallWithAStringArgument", R"({"op":"call","path":"Player","component":"Gauge","method":"Heal","args":["x"]})", "args[0]"},
-        BadCommand{"CallWithoutArguments", R"({"op":"call","path":"Player","component":"Gauge","method":"Heal"})", "takes 1 argument"},
-        BadCommand{"CallMethodThatThrows", R"({"op":"call","path":"Player","component":"Gauge","method":"Boom"})", "boom"},
+        BadCommand{"SetActiveToAString", R"({"op":"set","path":"Player","values":{"position":[9,9,9],"active":"yes"}})",
+                   "active"},
+        BadCommand{"SetUnknownObjectField", R"({"op":"set","path":"Player","values":{"position":[9,9,9],"colour":1}})",
+                   "cannot set \"colour\""},
+        BadCommand{"CallUnboundMethod", R"({"op":"call","path":"Player","component":"Gauge","method":"Fly"})",
+                   "no bound method Fly"},
+        BadCommand{"CallWithAStringArgument",
+                   R"({"op":"call","path":"Player","component":"Gauge","method":"Heal","args":["x"]})", "args[0]"},
+        BadCommand{"CallWithoutArguments", R"({"op":"call","path":"Player","component":"Gauge","method":"Heal"})",
+                   "takes 1 argument"},
+        BadCommand{"CallMethodThatThrows", R"({"op":"call","path":"Player","component":"Gauge","method":"Boom"})",
+                   "boom"},
         BadCommand{"CallWithoutMethod", R"({"op":"call","path":"Player","component":"Gauge"})", "missing \"method\""},
         BadCommand{"ClickObjectWithoutButton", R"({"op":"click","path":"Player"})", "no button"},
         BadCommand{"FindWithoutTag", R"({"op":"find"})", "missing \"tag\""},
@@ -197,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     ByName{});
 
 TEST_F(DriverTest, RunAnswersOneLinePerCommandAndStopsAtQuit) {
-    std::istringstream in("{\"op\":\"hello\"}\n\n{\"op\":\"step\",\"frames\":60}\n{\"op\":\"quit\"}\n{\"op\":\"step\"}\n");
+    std::istringstream in(
+        "{\"op\":\"hello\"}\n\n{\"op\":\"step\",\"frames\":60}\n{\"op\":\"quit\"}\n{\"op\":\"step\"}\n");
     std::ostringstream out;
     EXPECT_EQ(driver.Run(in, out), 0);
     std::istringstream lines(out.str());

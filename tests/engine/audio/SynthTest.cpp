@@ -76,17 +76,20 @@ TEST(SynthTest, EnvelopeIsSilentOutsideTheVoice) {
     };
     for (const json& env : envelopes) {
         const json desc = OneVoice(
-            1.0, {{"wave", "saw"}, {"pitch", 220}, {"volume", 1}, {"start", 0.1}, {"duration", 0.3}, {"envelope", env}});
+            1.0,
+            {{"wave", "saw"}, {"pitch", 220}, {"volume", 1}, {"start", 0.1}, {"duration", 0.3}, {"envelope", env}});
         const SynthResult r = Synth::Render(desc, rate);
         ASSERT_EQ(r.samples.size(), size_t(rate));
         const auto begin = r.samples.begin();
         EXPECT_TRUE(std::all_of(begin, begin + rate / 10, [](int16_t s) { return s == 0; })) << env;
         EXPECT_TRUE(std::all_of(begin + 4 * rate / 10, r.samples.end(), [](int16_t s) { return s == 0; })) << env;
-        EXPECT_TRUE(std::any_of(begin + rate / 10, begin + 4 * rate / 10, [](int16_t s) { return std::abs(s) > 10000; }))
-            << env;
+        EXPECT_TRUE(std::any_of(begin + rate / 10, begin + 4 * rate / 10, [](int16_t s) {
+            return std::abs(s) > 10000;
+        })) << env;
         // The release tapers: the last 10 ms of the voice are much quieter than its loudest part.
         int tail = 0;
-        for (auto it = begin + 4 * rate / 10 - rate / 100; it != begin + 4 * rate / 10; ++it) tail = std::max(tail, std::abs(*it));
+        for (auto it = begin + 4 * rate / 10 - rate / 100; it != begin + 4 * rate / 10; ++it)
+            tail = std::max(tail, std::abs(*it));
         EXPECT_LT(tail, 4000) << env;
     }
 }
@@ -182,59 +185,90 @@ struct BadCase {
     const char* expected;  // must appear in the message
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name << ": " << c.desc.dump() << " fails with \"" << c.expected << '"'; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.desc.dump() << " fails with \"" << c.expected << '"';
+}
 
 std::vector<BadCase> BadCases() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     return {
-        {"unknown wave", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440}, {"wave": "sqare", "pitch": 440}]})"),
+        {"unknown wave",
+         J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440}, {"wave": "sqare", "pitch": 440}]})"),
          R"(voices[1].wave: unknown wave "sqare" (expected sine, square, triangle, saw, noise))"},
         {"missing wave", J(R"({"duration": 1, "voices": [{"pitch": 440}]})"), "voices[0].wave: missing"},
-        {"zero duration", J(R"({"duration": 0, "voices": [{"wave": "sine", "pitch": 440}]})"), "duration: 0 is out of range"},
-        {"long duration", J(R"({"duration": 121, "voices": [{"wave": "sine", "pitch": 440}]})"), "duration: 121 is out of range"},
+        {"zero duration", J(R"({"duration": 0, "voices": [{"wave": "sine", "pitch": 440}]})"),
+         "duration: 0 is out of range"},
+        {"long duration", J(R"({"duration": 121, "voices": [{"wave": "sine", "pitch": 440}]})"),
+         "duration: 121 is out of range"},
         {"no duration", J(R"({"voices": [{"wave": "sine", "pitch": 440}]})"), "duration: missing"},
-        {"nan duration", {{"duration", nan}, {"voices", J(R"([{"wave": "sine", "pitch": 440}])")}}, "duration: must be a finite"},
-        {"string duration", J(R"({"duration": "1s", "voices": [{"wave": "sine", "pitch": 440}]})"), "duration: must be a number"},
-        {"pitch too high", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 25000}]})"), "voices[0].pitch: 25000 is out of range"},
-        {"pitch too low", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 0.5}]})"), "voices[0].pitch: 0.5 is out of range"},
-        {"infinite pitch", {{"duration", 1}, {"voices", {{{"wave", "sine"}, {"pitch", inf}}}}}, "voices[0].pitch: must be a finite"},
+        {"nan duration",
+         {{"duration", nan}, {"voices", J(R"([{"wave": "sine", "pitch": 440}])")}},
+         "duration: must be a finite"},
+        {"string duration", J(R"({"duration": "1s", "voices": [{"wave": "sine", "pitch": 440}]})"),
+         "duration: must be a number"},
+        {"pitch too high", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 25000}]})"),
+         "voices[0].pitch: 25000 is out of range"},
+        {"pitch too low", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 0.5}]})"),
+         "voices[0].pitch: 0.5 is out of range"},
+        {"infinite pitch",
+         {{"duration", 1}, {"voices", {{{"wave", "sine"}, {"pitch", inf}}}}},
+         "voices[0].pitch: must be a finite"},
         {"missing pitch", J(R"({"duration": 1, "voices": [{"wave": "saw"}]})"), "voices[0].pitch: missing"},
-        {"glide to 0 Hz", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": {"from": 440, "to": 0}}]})"), "voices[0].pitch.to:"},
-        {"bad curve", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": {"from": 440, "to": 220, "curve": "log"}}]})"),
+        {"glide to 0 Hz", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": {"from": 440, "to": 0}}]})"),
+         "voices[0].pitch.to:"},
+        {"bad curve",
+         J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": {"from": 440, "to": 220, "curve": "log"}}]})"),
          R"(voices[0].pitch.curve: unknown curve "log")"},
-        {"pitch point", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": [[0, 440], [0.5, -3]]}]})"), "voices[0].pitch[1][1]:"},
-        {"loud voice", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "volume": 1.5}]})"), "voices[0].volume: 1.5"},
-        {"negative master", J(R"({"duration": 1, "volume": -0.1, "voices": [{"wave": "sine", "pitch": 440}]})"), "volume: -0.1"},
-        {"sustain above 1", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "envelope": {"sustain": 2}}]})"),
+        {"pitch point", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": [[0, 440], [0.5, -3]]}]})"),
+         "voices[0].pitch[1][1]:"},
+        {"loud voice", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "volume": 1.5}]})"),
+         "voices[0].volume: 1.5"},
+        {"negative master", J(R"({"duration": 1, "volume": -0.1, "voices": [{"wave": "sine", "pitch": 440}]})"),
+         "volume: -0.1"},
+        {"sustain above 1",
+         J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "envelope": {"sustain": 2}}]})"),
          "voices[0].envelope.sustain: 2"},
-        {"envelope typo", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "envelope": {"atack": 0.1}}]})"),
+        {"envelope typo",
+         J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "envelope": {"atack": 0.1}}]})"),
          "voices[0].envelope.atack: unknown field"},
-        {"envelope time order", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "envelope": [[0.5, 1], [0.2, 0]]}]})"),
+        {"envelope time order",
+         J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "envelope": [[0.5, 1], [0.2, 0]]}]})"),
          "voices[0].envelope[1][0]: times must not decrease"},
-        {"duty on sine", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "duty": 0.3}]})"), "voices[0].duty:"},
-        {"duty of 1", J(R"({"duration": 1, "voices": [{"wave": "square", "pitch": 440, "duty": 1}]})"), "voices[0].duty: 1 is out"},
+        {"duty on sine", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "duty": 0.3}]})"),
+         "voices[0].duty:"},
+        {"duty of 1", J(R"({"duration": 1, "voices": [{"wave": "square", "pitch": 440, "duty": 1}]})"),
+         "voices[0].duty: 1 is out"},
         {"voice typo", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "voluem": 0.5}]})"),
          "voices[0].voluem: unknown field"},
         {"no voices", J(R"({"duration": 1, "voices": []})"), "voices: needs at least one voice"},
         {"voice not object", J(R"({"duration": 1, "voices": [3]})"), "voices[0]: must be an object"},
-        {"start after end", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "start": 1}]})"), "voices[0].start:"},
+        {"start after end", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "start": 1}]})"),
+         "voices[0].start:"},
         {"bad note", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": [["C4", 1], ["H4", 1]]}]})"),
          R"(voices[0].notes[1][0]: unknown note "H4")"},
-        {"note octave", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": [["C#", 1]]}]})"), "voices[0].notes[0][0]: unknown note"},
-        {"negative beats", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": [["C4", -1]]}]})"), "voices[0].notes[0][1]:"},
-        {"note shape", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": ["C4"]}]})"), "voices[0].notes[0]: must be [name, beats]"},
-        {"velocity", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": [["C4", 1, 3]]}]})"), "voices[0].notes[0][2]: 3"},
+        {"note octave", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": [["C#", 1]]}]})"),
+         "voices[0].notes[0][0]: unknown note"},
+        {"negative beats", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": [["C4", -1]]}]})"),
+         "voices[0].notes[0][1]:"},
+        {"note shape", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": ["C4"]}]})"),
+         "voices[0].notes[0]: must be [name, beats]"},
+        {"velocity", J(R"({"tempo": 120, "voices": [{"wave": "sine", "notes": [["C4", 1, 3]]}]})"),
+         "voices[0].notes[0][2]: 3"},
         {"notes without tempo", J(R"({"voices": [{"wave": "sine", "notes": [["C4", 1]]}]})"), "tempo: missing"},
-        {"tempo zero", J(R"({"tempo": 0, "voices": [{"wave": "sine", "notes": [["C4", 1]]}]})"), "tempo: 0 is out of range"},
-        {"duration with notes", J(R"({"tempo": 120, "duration": 2, "voices": [{"wave": "sine", "notes": [["C4", 1]]}]})"),
+        {"tempo zero", J(R"({"tempo": 0, "voices": [{"wave": "sine", "notes": [["C4", 1]]}]})"),
+         "tempo: 0 is out of range"},
+        {"duration with notes",
+         J(R"({"tempo": 120, "duration": 2, "voices": [{"wave": "sine", "notes": [["C4", 1]]}]})"),
          "duration: not allowed with notes"},
         {"pitch with notes", J(R"({"tempo": 120, "voices": [{"wave": "sine", "pitch": 440, "notes": [["C4", 1]]}]})"),
          "voices[0].pitch: not allowed with notes"},
         {"notes too long", J(R"({"tempo": 60, "voices": [{"wave": "sine", "notes": [["C4", 100], ["D4", 21]]}]})"),
          "voices[0].notes: lasts 121 s"},
-        {"loop not bool", J(R"({"duration": 1, "loop": "yes", "voices": [{"wave": "sine", "pitch": 440}]})"), "loop: must be true or false"},
-        {"negative seed", J(R"({"duration": 1, "seed": -1, "voices": [{"wave": "noise"}]})"), "seed: must be a whole number"},
+        {"loop not bool", J(R"({"duration": 1, "loop": "yes", "voices": [{"wave": "sine", "pitch": 440}]})"),
+         "loop: must be true or false"},
+        {"negative seed", J(R"({"duration": 1, "seed": -1, "voices": [{"wave": "noise"}]})"),
+         "seed: must be a whole number"},
         {"vibrato depth", J(R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440, "vibrato": {"depth": 20}}]})"),
          "voices[0].vibrato.depth: 20"},
         {"not an object", J(R"([1, 2])"), "top level"},
@@ -283,8 +317,10 @@ protected:
 };
 
 TEST_F(SynthFileTest, ErrorsNameTheFileAndField) {
-    const std::string bad = Write("levelup.json", R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440}, {"wave": "sqare"}]})");
-    EXPECT_EQ(ErrorOf(bad), bad + R"(: voices[1].wave: unknown wave "sqare" (expected sine, square, triangle, saw, noise))");
+    const std::string bad =
+        Write("levelup.json", R"({"duration": 1, "voices": [{"wave": "sine", "pitch": 440}, {"wave": "sqare"}]})");
+    EXPECT_EQ(ErrorOf(bad),
+              bad + R"(: voices[1].wave: unknown wave "sqare" (expected sine, square, triangle, saw, noise))");
     const std::string broken = Write("broken.json", R"({"duration": 1, "voices": [)");
     EXPECT_EQ(ErrorOf(broken).rfind(broken + ": invalid JSON", 0), 0u) << ErrorOf(broken);
     const std::string missing = (dir / "missing.json").string();
@@ -292,7 +328,8 @@ TEST_F(SynthFileTest, ErrorsNameTheFileAndField) {
 }
 
 TEST_F(SynthFileTest, FileRendersLikeTheDescription) {
-    const char* text = R"({"duration": 0.2, "voices": [{"wave": "noise", "volume": 0.3}, {"wave": "sine", "pitch": 660}]})";
+    const char* text =
+        R"({"duration": 0.2, "voices": [{"wave": "noise", "volume": 0.3}, {"wave": "sine", "pitch": 660}]})";
     EXPECT_EQ(Synth::RenderFile(Write("a.json", text), 22050).samples, Synth::Render(json::parse(text), 22050).samples);
 }
 
@@ -302,13 +339,16 @@ TEST(SynthTest, WavHeaderDescribesTheSamples) {
     r.samples = {0, 1, -1, 32767, -32767};
     const std::vector<uint8_t> wav = Synth::ToWav(r);
     ASSERT_EQ(wav.size(), 44u + 10u);
-    auto u32 = [&](size_t at) { return uint32_t(wav[at]) | uint32_t(wav[at + 1]) << 8 | uint32_t(wav[at + 2]) << 16 | uint32_t(wav[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return uint32_t(wav[at]) | uint32_t(wav[at + 1]) << 8 | uint32_t(wav[at + 2]) << 16 |
+               uint32_t(wav[at + 3]) << 24;
+    };
     auto u16 = [&](size_t at) { return uint16_t(wav[at] | wav[at + 1] << 8); };
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 36u + 10u);
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u16(20), 1u);   // PCM
-    EXPECT_EQ(u16(22), 1u);   // mono
+    EXPECT_EQ(u16(20), 1u);  // PCM
+    EXPECT_EQ(u16(22), 1u);  // mono
     EXPECT_EQ(u32(24), 22050u);
     EXPECT_EQ(u32(28), 44100u);  // byte rate
     EXPECT_EQ(u16(34), 16u);
@@ -331,14 +371,14 @@ TEST(SynthContentTest, EverySoundRendersCleanly) {
         ASSERT_FALSE(r.samples.empty());
         int peak = 0;
         for (int16_t s : r.samples) peak = std::max(peak, std::abs(int(s)));
-        EXPECT_GT(peak, 1000);     // audible
-        EXPECT_LT(peak, 32000);    // headroom below full scale
+        EXPECT_GT(peak, 1000);                                // audible
+        EXPECT_LT(peak, 32000);                               // headroom below full scale
         EXPECT_LT(std::abs(Mean(r.samples)), 0.005 * 32767);  // no DC
-        EXPECT_LT(std::abs(r.samples.front()), 300);  // starts and ends without a click
+        EXPECT_LT(std::abs(r.samples.front()), 300);          // starts and ends without a click
         EXPECT_LT(std::abs(r.samples.back()), 300);
     }
-    for (const char* expected : {"levelup.json", "death.json", "music.json", "gem_pickup.json", "hit.json", "button.json",
-                                 "purchase.json", "boat.json", "ghost.json", "shoot.json"}) {
+    for (const char* expected : {"levelup.json", "death.json", "music.json", "gem_pickup.json", "hit.json",
+                                 "button.json", "purchase.json", "boat.json", "ghost.json", "shoot.json"}) {
         EXPECT_TRUE(found.count(expected)) << expected << " missing from " << soundsDir;
     }
     EXPECT_TRUE(Synth::RenderFile((soundsDir / "music.json").string()).loop);

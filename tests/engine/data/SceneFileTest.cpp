@@ -162,7 +162,8 @@ TEST_P(BadFiles, FailToLoadNamingFileObjectAndField) {
     } catch (const ContentError& e) {
         std::string msg = e.what();
         EXPECT_NE(msg.find(c.file), std::string::npos) << msg;
-        for (const std::string& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << "'" << m << "' in: " << msg;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(msg.find(m), std::string::npos) << "'" << m << "' in: " << msg;
     }
     EXPECT_EQ(scene().roots().size(), before) << "a bad file adds nothing";
 }
@@ -174,24 +175,31 @@ INSTANTIATE_TEST_SUITE_P(
                 {"object 'World/Ship'", "field 'components[0].type'", "unknown component type \"Warp\""}},
         BadFile{"scenes/bad/UnknownField.json", {"object 'World/Ship'", "Linker", "field 'cont'", "unknown field"}},
         BadFile{"scenes/bad/UnknownObjectKey.json", {"object 'World'", "field 'positon'", "unknown field"}},
-        BadFile{"scenes/bad/BadValueType.json", {"object 'World/Ship'", "field 'count'", "expected a number, got a string"}},
+        BadFile{"scenes/bad/BadValueType.json",
+                {"object 'World/Ship'", "field 'count'", "expected a number, got a string"}},
         BadFile{"scenes/bad/NotWhole.json", {"object 'World/Ship'", "field 'count'", "whole number"}},
         BadFile{"scenes/bad/HugeInt.json", {"object 'World/Ship'", "field 'count'", "out of range"}},
         BadFile{"scenes/bad/BadElement.json", {"object 'World/Ship'", "field 'weights[1]'", "expected a number"}},
         BadFile{"scenes/bad/BadNested.json", {"object 'World/Ship'", "field 'stats.armour'", "unknown field"}},
-        BadFile{"scenes/bad/BadReferencePath.json", {"object 'World/Ship'", "field 'target'", "no object at path 'World/Nope'"}},
-        BadFile{"scenes/bad/MissingComponent.json", {"object 'World/Ship'", "field 'probe'", "'World' has no OrderProbe"}},
+        BadFile{"scenes/bad/BadReferencePath.json",
+                {"object 'World/Ship'", "field 'target'", "no object at path 'World/Nope'"}},
+        BadFile{"scenes/bad/MissingComponent.json",
+                {"object 'World/Ship'", "field 'probe'", "'World' has no OrderProbe"}},
         BadFile{"scenes/bad/BadSyntax.json", {"line 3, column 22", "bad JSON"}},
         BadFile{"scenes/bad/MissingName.json", {"object 'World/?'", "field 'name'", "missing"}},
         BadFile{"scenes/bad/BadLayer.json", {"object 'World'", "field 'layer'"}},
         BadFile{"scenes/bad/BadScale.json", {"object 'World/Thing'", "field 'scale'"}},
-        BadFile{"scenes/bad/MissingTemplate.json", {"object 'World/Gone'", "field 'template'", "templates/Missing.json", "cannot open"}},
-        BadFile{"scenes/bad/BadTemplate.json", {"object 'World/Bad'", "templates/BadField.json", "object 'Turret/Barrel'", "field 'speeed'"}},
+        BadFile{"scenes/bad/MissingTemplate.json",
+                {"object 'World/Gone'", "field 'template'", "templates/Missing.json", "cannot open"}},
+        BadFile{"scenes/bad/BadTemplate.json",
+                {"object 'World/Bad'", "templates/BadField.json", "object 'Turret/Barrel'", "field 'speeed'"}},
         BadFile{"scenes/bad/CyclicTemplate.json", {"templates/CycleA.json", "includes itself"}},
         BadFile{"scenes/bad/NotAnObject.json", {"expected an object"}},
         BadFile{"scenes/bad/NoSuchFile.json", {"cannot open"}}),
     // Each file is named for the fault it holds.
-    [](const ::testing::TestParamInfo<BadFile>& i) { return CaseName(std::filesystem::path(i.param.file).stem().string()); });
+    [](const ::testing::TestParamInfo<BadFile>& i) {
+        return CaseName(std::filesystem::path(i.param.file).stem().string());
+    });
 
 class TemplateTest : public SceneFileTest {
 protected:
@@ -245,9 +253,7 @@ TEST_F(TemplateTest, ReferencesPointInsideEachNewInstance) {
     EXPECT_NE(la->target.Get(), lb->target.Get());
 }
 
-TEST_F(TemplateTest, AnEmptyTemplateIsAnEngineError) {
-    EXPECT_THROW(Instantiate(TemplateRef{}), EngineError);
-}
+TEST_F(TemplateTest, AnEmptyTemplateIsAnEngineError) { EXPECT_THROW(Instantiate(TemplateRef{}), EngineError); }
 
 TEST_F(SceneFileTest, BoundMethodsTakeAndReturnJson) {
     Load("scenes/Good.json");

@@ -23,7 +23,7 @@ protected:
 struct TouchStep {
     const char* op;  // scripted phase before the frame, or "" for none
     float x, y;
-    int count;       // touches in that frame
+    int count;  // touches in that frame
     TouchPhase phase;
     vec2 position;
     vec2 delta;
@@ -243,8 +243,7 @@ TEST(InputTranslate, SyntheticDuplicatesAreDropped) {
         {"mouse release made from a touch", MouseButton(SDL_MOUSEBUTTONUP, 600, 600, SDL_TOUCH_MOUSEID),
          InputEvent::Type::None},
         {"touch", Finger(SDL_FINGERDOWN, 0.5f, 0.5f), InputEvent::Type::Pointer},
-        {"touch made from the mouse", Finger(SDL_FINGERDOWN, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
-         InputEvent::Type::None},
+        {"touch made from the mouse", Finger(SDL_FINGERDOWN, 0.5f, 0.5f, SDL_MOUSE_TOUCHID), InputEvent::Type::None},
         {"touch motion made from the mouse", Finger(SDL_FINGERMOTION, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
          InputEvent::Type::None},
     };

@@ -49,7 +49,7 @@ TEST_F(PointerHooksTest, PressOnColliderSendsDownHeldEachFrameThenUp) {
     EXPECT_EQ(counter->down, 1);
     EXPECT_EQ(counter->held, 0);
     EXPECT_EQ(engine.input().pointerTarget(), target);
-    Step(4);  // stationary
+    Step(4);                              // stationary
     Touch(TouchPhase::Moved, 900, 1800);  // off the collider: still the same press
     Step();
     EXPECT_EQ(counter->held, 5);

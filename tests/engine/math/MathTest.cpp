@@ -54,15 +54,15 @@ TEST_P(EulerRoundTrip, QuatToEulerGivesBackTheSameRotation) {
     ExpectSameRotation(EulerToQuat(e), q);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EulerRoundTrip,
-                         ::testing::Values(vec3{0, 0, 0}, vec3{0, 0, 90}, vec3{0, 0, -90}, vec3{0, 0, 180},
-                                           vec3{10, 20, 30}, vec3{-30, 100, 270}, vec3{45, 0, 0}, vec3{0, 45, 0},
-                                           vec3{89, 10, 20}, vec3{89.2f, 10, 20}, vec3{89.5f, 10, 20}, vec3{-89.7f, 10, 20}, vec3{89.9f, 30, 60},
-                                           vec3{90, 30, 60}, vec3{-90, 30, 60}, vec3{270, 15, 5},
-                                           vec3{120, 200, 300}, vec3{0, 180, 180}, vec3{359.99f, 0, 0}),
-                         [](const ::testing::TestParamInfo<vec3>& i) {
-                             return "X" + NumberName(i.param.x) + "Y" + NumberName(i.param.y) + "Z" + NumberName(i.param.z);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, EulerRoundTrip,
+    ::testing::Values(vec3{0, 0, 0}, vec3{0, 0, 90}, vec3{0, 0, -90}, vec3{0, 0, 180}, vec3{10, 20, 30},
+                      vec3{-30, 100, 270}, vec3{45, 0, 0}, vec3{0, 45, 0}, vec3{89, 10, 20}, vec3{89.2f, 10, 20},
+                      vec3{89.5f, 10, 20}, vec3{-89.7f, 10, 20}, vec3{89.9f, 30, 60}, vec3{90, 30, 60},
+                      vec3{-90, 30, 60}, vec3{270, 15, 5}, vec3{120, 200, 300}, vec3{0, 180, 180}, vec3{359.99f, 0, 0}),
+    [](const ::testing::TestParamInfo<vec3>& i) {
+        return "X" + NumberName(i.param.x) + "Y" + NumberName(i.param.y) + "Z" + NumberName(i.param.z);
+    });
 
 TEST(EulerTest, PlainAnglesComeBackAsTheyWent) {
     ExpectVec(QuatToEuler(EulerToQuat({10, 20, 30})), {10, 20, 30}, 1e-3f);

@@ -57,8 +57,8 @@ TEST_F(ContactTest, AContactWithAWallGivesTheWallsNormal) {
     };
     for (BT type : {BT::Dynamic, BT::Kinematic}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << "type " << static_cast<int>(type) << " normal " << c.normal.x << ","
-                                              << c.normal.y);
+            SCOPED_TRACE(::testing::Message()
+                         << "type " << static_cast<int>(type) << " normal " << c.normal.x << "," << c.normal.y);
             engine.ResetScene();
             GameObject& wall = Object("wall", c.wallAt);
             auto& wc = Box(wall, c.wallSize);
@@ -68,8 +68,10 @@ TEST_F(ContactTest, AContactWithAWallGivesTheWallsNormal) {
             rb.bodyType = type;
             auto& bp = Probe(ball);
             for (int i = 0; i < 40 && bp.collisions.empty(); ++i) {
-                if (type == BT::Kinematic) rb.MovePosition(rb.position() + c.velocity * 0.02f);
-                else rb.SetVelocity(c.velocity);
+                if (type == BT::Kinematic)
+                    rb.MovePosition(rb.position() + c.velocity * 0.02f);
+                else
+                    rb.SetVelocity(c.velocity);
                 Frames(1);
             }
             ASSERT_EQ(bp.collisions.size(), 1u);
@@ -168,7 +170,8 @@ TEST_F(ContactTest, DestroyingInATriggerHookIsSafe) {
         {"remove the other body at once",
          [](Scene& s, Collider& other) { s.DestroyImmediate(other.attachedRigidbody()); }},
         {"deactivate the other", [](Scene&, Collider& other) { other.gameObject().SetActive(false); }},
-        {"spawn a body", [](Scene& s, Collider&) {
+        {"spawn a body",
+         [](Scene& s, Collider&) {
              GameObject& o = s.CreateObject("spawned");
              o.transform().SetPosition({50, 0, 0});
              o.AddComponent<Rigidbody2D>();

@@ -61,7 +61,10 @@ TEST_F(Rigidbody2DTest, BodyMassIsExactlyTheFieldWhateverTheShapes) {
     };
     const Case cases[] = {
         {"circle", 2, [](PhysicsTest& t, GameObject& o) { t.Circle(o, 0.37f); }},
-        {"box", 0.3f, [](PhysicsTest& t, GameObject& o) { t.Box(o, {2.3f, 0.7f}); }},
+        {"box", 0.3f,
+         [](PhysicsTest& t, GameObject& o) {
+             t.Box(o, {2.3f, 0.7f});
+         }},
         {"polygon", 7,
          [](PhysicsTest&, GameObject& o) {
              o.AddComponent<PolygonCollider2D>().points = {{0, 0}, {1.3f, 0}, {0.2f, 0.9f}};
@@ -72,7 +75,10 @@ TEST_F(Rigidbody2DTest, BodyMassIsExactlyTheFieldWhateverTheShapes) {
              t.Box(o, {1, 3});
              t.Circle(o, 4, true);
          }},
-        {"shape on a child", 3, [](PhysicsTest& t, GameObject& o) { t.Circle(t.Object("child", {1, 0}, &o), 0.2f); }},
+        {"shape on a child", 3,
+         [](PhysicsTest& t, GameObject& o) {
+             t.Circle(t.Object("child", {1, 0}, &o), 0.2f);
+         }},
         {"no shape", 4, [](PhysicsTest&, GameObject&) {}},
     };
     for (const Case& c : cases) {

@@ -108,8 +108,8 @@ TEST_F(RendererTest, ScreenshotToAnUnwritablePlaceFailsWithTheFileName) {
 TEST_F(RendererTest, DemoSceneScreenshotShowsItsSprites) {
     SceneFile::LoadInto(scene(), std::string(GEMWAKE_FIXTURE_DIR) + "/scenes/RenderDemo.json");
     Step(1);
-    std::string file = std::getenv("GEMWAKE_KEEP_SCREENSHOT") ? std::getenv("GEMWAKE_KEEP_SCREENSHOT")
-                                                               : TempFile("RenderDemo.png");
+    std::string file =
+        std::getenv("GEMWAKE_KEEP_SCREENSHOT") ? std::getenv("GEMWAKE_KEEP_SCREENSHOT") : TempFile("RenderDemo.png");
     std::string error;
     ASSERT_TRUE(engine.renderer().Screenshot(file, error)) << error;
     ASSERT_TRUE(std::filesystem::exists(file));

@@ -11,9 +11,7 @@ using Hooks = std::vector<std::string>;
 
 class LifecycleTest : public EngineFixture {
 protected:
-    OrderProbe& Probe(GameObject& o, const std::string& label) {
-        return o.AddComponent<OrderProbe>(label);
-    }
+    OrderProbe& Probe(GameObject& o, const std::string& label) { return o.AddComponent<OrderProbe>(label); }
     // A detached tree: A (a1) / B (b1, b2) / C (c1), plus A / D (d1).
     std::unique_ptr<GameObject> Tree() {
         auto a = std::make_unique<GameObject>("A");
@@ -198,7 +196,8 @@ TEST_F(LifecycleTest, DestroyImmediateOfItselfInsideOnFrameIsSafe) {
     auto& after = Probe(o, "after");
     p.onFrame = [this](OrderProbe& self) { scene().DestroyImmediate(&self); };
     Step(2);
-    EXPECT_EQ(OrderProbe::HooksOfWithout("p", "PhysicsStep"), (Hooks{"Create", "Enable", "Start", "Frame", "Disable", "Remove"}));
+    EXPECT_EQ(OrderProbe::HooksOfWithout("p", "PhysicsStep"),
+              (Hooks{"Create", "Enable", "Start", "Frame", "Disable", "Remove"}));
     EXPECT_EQ(after.frames, 2);
 }
 
@@ -209,7 +208,8 @@ TEST_F(LifecycleTest, DeferredComponentDestroyRunsAtTheEndOfTheFrame) {
     p.onFrame = [this](OrderProbe& self) { scene().Destroy(static_cast<Component*>(&self)); };
     Step();
     EXPECT_FALSE(r);
-    EXPECT_EQ(OrderProbe::HooksOfWithout("p", "PhysicsStep"), (Hooks{"Create", "Enable", "Start", "Frame", "Disable", "Remove"}));
+    EXPECT_EQ(OrderProbe::HooksOfWithout("p", "PhysicsStep"),
+              (Hooks{"Create", "Enable", "Start", "Frame", "Disable", "Remove"}));
     EXPECT_NE(scene().Find("O"), nullptr);
 }
 

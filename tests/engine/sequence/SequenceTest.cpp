@@ -71,8 +71,10 @@ public:
     Sequence StopSelfThenWait(bool all) {
         co_await NextFrame{};  // `self` is known once StartSequence has returned
         trace.push_back("self0");
-        if (all) StopAllSequences();
-        else StopSequence(self);
+        if (all)
+            StopAllSequences();
+        else
+            StopSequence(self);
         co_await NextFrame{};
         trace.push_back("self1");
     }
@@ -281,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChainStop{"StopSequence", [](Chain& c, SequenceHandle h, Scene&) { c.StopSequence(h); }},
         ChainStop{"StopAllSequences", [](Chain& c, SequenceHandle, Scene&) { c.StopAllSequences(); }},
         ChainStop{"Deactivate", [](Chain& c, SequenceHandle, Scene&) { c.gameObject().SetActive(false); }},
-        ChainStop{"Destroy", [](Chain& c, SequenceHandle, Scene& s) {
+        ChainStop{"Destroy",
+                  [](Chain& c, SequenceHandle, Scene& s) {
                       s.Destroy(&c.gameObject());
                       s.ProcessDestructions();  // what the end of the frame does
                   }},

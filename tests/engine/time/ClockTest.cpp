@@ -64,8 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PhysicsStepsPerFrame,
                                            StepCase{1.0f, 1, 1.0, 16}),
                          [](const ::testing::TestParamInfo<StepCase>& i) {
                              const StepCase& c = i.param;
-                             return "Scale" + NumberName(c.timeScale) + "_" + NumberName(c.frames) + (c.frames == 1 ? "FrameAt" : "FramesAt") +
-                                    NumberName(std::lround(1.0 / c.dt)) + "Hz_" + NumberName(c.steps) + "Steps";
+                             return "Scale" + NumberName(c.timeScale) + "_" + NumberName(c.frames) +
+                                    (c.frames == 1 ? "FrameAt" : "FramesAt") + NumberName(std::lround(1.0 / c.dt)) +
+                                    "Hz_" + NumberName(c.steps) + "Steps";
                          });
 
 TEST_F(ClockTest, GameTimeRealTimeAndDeltaUnderATimeScale) {

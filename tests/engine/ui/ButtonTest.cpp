@@ -198,10 +198,12 @@ TEST_F(ButtonTest, TargetGoneAtCallTimeIsOneErrorLineAndOtherCallsStillRun) {
 
 TEST_F(ButtonTest, BindingsLoadFromContentAndBadOnesNameTheField) {
     LoadContext ctx = Context();
-    Json good = {{"interactable", true},
-                 {"onClick", Json::array({{{"target", "Probe"}, {"method", "Add"}, {"args", {3}}},
-                                          {{"target", "Probe"}, {"component", TypeRegistry::Of<ClickProbe>().name()},
-                                           {"method", "Hit"}}})}};
+    Json good = {
+        {"interactable", true},
+        {"onClick",
+         Json::array(
+             {{{"target", "Probe"}, {"method", "Add"}, {"args", {3}}},
+              {{"target", "Probe"}, {"component", TypeRegistry::Of<ClickProbe>().name()}, {"method", "Hit"}}})}};
     FieldReader r(good, ctx);
     button->Describe(r);
     r.Finish();
@@ -303,12 +305,14 @@ TEST_F(ButtonTest, TemplateBindingsResolveWithinTheInstance) {
         "name": "Menu",
         "components": [{"type": "Canvas"}],
         "children": [
-            {"name": "Counter", "components": [{"type": ")" + probeType + R"("}]},
+            {"name": "Counter", "components": [{"type": ")" +
+                            probeType + R"("}]},
             {"name": "Add", "components": [
                 {"type": "UiRect", "sizeDelta": [200, 100]},
                 {"type": "Image"},
                 {"type": "Button", "onClick": [
-                    {"target": "Counter", "component": ")" + probeType + R"(", "method": "Add", "args": [2]}
+                    {"target": "Counter", "component": ")" +
+                            probeType + R"(", "method": "Add", "args": [2]}
                 ]}
             ]}
         ]

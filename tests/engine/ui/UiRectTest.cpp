@@ -47,22 +47,52 @@ const Rect kParent{{100, 200}, {800, 400}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, UiRectLayout,
     testing::Values(
-        LayoutCase{"CentredOnScreen", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 200}, kScreenRect,
+        LayoutCase{"CentredOnScreen",
+                   {.5f, .5f},
+                   {.5f, .5f},
+                   {.5f, .5f},
+                   {0, 0},
+                   {400, 200},
+                   kScreenRect,
                    {{340, 860}, {400, 200}}},
-        LayoutCase{"CentredWithOffset", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, -20}, {400, 200}, kScreenRect,
+        LayoutCase{"CentredWithOffset",
+                   {.5f, .5f},
+                   {.5f, .5f},
+                   {.5f, .5f},
+                   {10, -20},
+                   {400, 200},
+                   kScreenRect,
                    {{350, 840}, {400, 200}}},
-        LayoutCase{"TopLeftCornerPivotTopLeft", {0, 1}, {0, 1}, {0, 1}, {20, -30}, {100, 50}, kParent,
+        LayoutCase{"TopLeftCornerPivotTopLeft",
+                   {0, 1},
+                   {0, 1},
+                   {0, 1},
+                   {20, -30},
+                   {100, 50},
+                   kParent,
                    {{120, 520}, {100, 50}}},
-        LayoutCase{"BottomRightPivotCentre", {1, 0}, {1, 0}, {.5f, .5f}, {0, 0}, {100, 50}, kParent,
-                   {{850, 175}, {100, 50}}},
+        LayoutCase{
+            "BottomRightPivotCentre", {1, 0}, {1, 0}, {.5f, .5f}, {0, 0}, {100, 50}, kParent, {{850, 175}, {100, 50}}},
         LayoutCase{"StretchFull", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}, kParent, {{100, 200}, {800, 400}}},
-        LayoutCase{"StretchWithMargins", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -20}, kParent,
-                   {{120, 210}, {760, 380}}},
-        LayoutCase{"StretchMarginsOffCentrePivot", {0, 0}, {1, 1}, {0, 0}, {5, 5}, {-40, -20}, kParent,
+        LayoutCase{
+            "StretchWithMargins", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -20}, kParent, {{120, 210}, {760, 380}}},
+        LayoutCase{"StretchMarginsOffCentrePivot",
+                   {0, 0},
+                   {1, 1},
+                   {0, 0},
+                   {5, 5},
+                   {-40, -20},
+                   kParent,
                    {{105, 205}, {760, 380}}},
-        LayoutCase{"HorizontalBandAtTop", {0, 1}, {1, 1}, {.5f, 1}, {0, -10}, {0, 120}, kParent,
-                   {{100, 470}, {800, 120}}},
-        LayoutCase{"AnchorsSpanHalf", {.25f, .5f}, {.75f, .5f}, {.5f, .5f}, {0, 0}, {0, 100}, kParent,
+        LayoutCase{
+            "HorizontalBandAtTop", {0, 1}, {1, 1}, {.5f, 1}, {0, -10}, {0, 120}, kParent, {{100, 470}, {800, 120}}},
+        LayoutCase{"AnchorsSpanHalf",
+                   {.25f, .5f},
+                   {.75f, .5f},
+                   {.5f, .5f},
+                   {0, 0},
+                   {0, 100},
+                   kParent,
                    {{300, 350}, {400, 100}}}),
     test::ByName{});
 
@@ -77,7 +107,7 @@ TEST_F(UiNesting, ChildRectsNestThroughUiAncestorsAndPassThroughPlainObjects) {
     auto& p = panel.AddComponent<UiRect>();
     p.anchorMin = {0, 0};
     p.anchorMax = {1, 0.5f};
-    p.sizeDelta = {0, 0};  // bottom half of the screen
+    p.sizeDelta = {0, 0};                                       // bottom half of the screen
     GameObject& group = scene().CreateObject("Group", &panel);  // no UiRect: passes the panel's rect
     GameObject& button = scene().CreateObject("Button", &group);
     auto& b = button.AddComponent<UiRect>();

@@ -25,7 +25,8 @@ TEST(HeadingSlerp, MatchesGlmBitForBit) {
         Heading::Slerp s(from, to);
         for (int k = 0; k <= 100; ++k) {
             float a = static_cast<float>(k) / 100.0f;
-            EXPECT_TRUE(SameBits(s(a), glm::slerp(from, to, a))) << c.fromHeading << " -> " << c.toHeading << " at " << a;
+            EXPECT_TRUE(SameBits(s(a), glm::slerp(from, to, a)))
+                << c.fromHeading << " -> " << c.toHeading << " at " << a;
         }
     }
 }

@@ -28,11 +28,12 @@ namespace {
 TemplateRef TileTemplate(const std::string& label) {
     Json rows = Json::array();
     for (int r = 0; r < 8; ++r) rows.push_back(Json(std::vector<std::string>(8, "")));
-    Json root = {{"name", "Tile"},
-                 {"children", Json::array({{{"name", label},
-                                            {"components", Json::array({{{"type", "TilemapRenderer"},
-                                                                         {"cellSize", {3.84, 3.84}},
-                                                                         {"rows", rows}}})}}})}};
+    Json root = {
+        {"name", "Tile"},
+        {"children",
+         Json::array({{{"name", label},
+                       {"components",
+                        Json::array({{{"type", "TilemapRenderer"}, {"cellSize", {3.84, 3.84}}, {"rows", rows}}})}}})}};
     return TemplateRef(Template::FromJson(root, "test/" + label), "test/" + label);
 }
 
@@ -189,10 +190,14 @@ struct TurnCase {
 
 std::string DirName(Dir d) {
     switch (d) {
-        case Dir::Up: return "Up";
-        case Dir::Down: return "Down";
-        case Dir::Left: return "Left";
-        case Dir::Right: return "Right";
+        case Dir::Up:
+            return "Up";
+        case Dir::Down:
+            return "Down";
+        case Dir::Left:
+            return "Left";
+        case Dir::Right:
+            return "Right";
     }
     return "Dir" + std::to_string(static_cast<int>(d));
 }
@@ -214,14 +219,15 @@ TEST_P(TurnTable, CornerAndNextDirection) {
     EXPECT_NE(IsVertical(c.cur), IsVertical(c.next)) << "a quarter turn";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDirections, TurnTable,
-                         ::testing::Values(TurnCase{Dir::Up, true, 0, Dir::Right}, TurnCase{Dir::Up, false, 2, Dir::Left},
-                                           TurnCase{Dir::Down, true, 1, Dir::Right}, TurnCase{Dir::Down, false, 3, Dir::Left},
-                                           TurnCase{Dir::Left, true, 0, Dir::Down}, TurnCase{Dir::Left, false, 1, Dir::Up},
-                                           TurnCase{Dir::Right, true, 2, Dir::Down}, TurnCase{Dir::Right, false, 3, Dir::Up}),
-                         [](const ::testing::TestParamInfo<TurnCase>& i) {
-                             return DirName(i.param.cur) + (i.param.odd ? "Odd" : "Even") + "To" + DirName(i.param.next);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllDirections, TurnTable,
+    ::testing::Values(TurnCase{Dir::Up, true, 0, Dir::Right}, TurnCase{Dir::Up, false, 2, Dir::Left},
+                      TurnCase{Dir::Down, true, 1, Dir::Right}, TurnCase{Dir::Down, false, 3, Dir::Left},
+                      TurnCase{Dir::Left, true, 0, Dir::Down}, TurnCase{Dir::Left, false, 1, Dir::Up},
+                      TurnCase{Dir::Right, true, 2, Dir::Down}, TurnCase{Dir::Right, false, 3, Dir::Up}),
+    [](const ::testing::TestParamInfo<TurnCase>& i) {
+        return DirName(i.param.cur) + (i.param.odd ? "Odd" : "Even") + "To" + DirName(i.param.next);
+    });
 
 // The corner piece must open toward where the course came from and where it goes: the shapes of
 // the four corner templates (0 bottom+right, 1 top+right, 2 bottom+left, 3 top+left).
@@ -229,24 +235,32 @@ TEST(TurnGeometry, CornerJoinsTheIncomingAndOutgoingSides) {
     struct Opening {
         bool bottom, top, left, right;
     };
-    const Opening shapes[4] = {{true, false, false, true}, {false, true, false, true}, {true, false, true, false},
-                               {false, true, true, false}};
+    const Opening shapes[4] = {
+        {true, false, false, true}, {false, true, false, true}, {true, false, true, false}, {false, true, true, false}};
     // Travelling `d` you enter through the side opposite to d and leave through side d.
     auto has = [](const Opening& o, Dir side) {
         switch (side) {
-            case Dir::Up: return o.top;
-            case Dir::Down: return o.bottom;
-            case Dir::Left: return o.left;
-            case Dir::Right: return o.right;
+            case Dir::Up:
+                return o.top;
+            case Dir::Down:
+                return o.bottom;
+            case Dir::Left:
+                return o.left;
+            case Dir::Right:
+                return o.right;
         }
         return false;
     };
     auto opposite = [](Dir d) {
         switch (d) {
-            case Dir::Up: return Dir::Down;
-            case Dir::Down: return Dir::Up;
-            case Dir::Left: return Dir::Right;
-            case Dir::Right: return Dir::Left;
+            case Dir::Up:
+                return Dir::Down;
+            case Dir::Down:
+                return Dir::Up;
+            case Dir::Left:
+                return Dir::Right;
+            case Dir::Right:
+                return Dir::Left;
         }
         return d;
     };
@@ -275,7 +289,8 @@ TEST_F(CourseTest, LongRunsKeepSixJoinedTilesAndOnlyQuarterTurns) {
             ASSERT_EQ(p.pathObjects.size(), 6u);
             ASSERT_EQ(LiveTiles(), 6) << "frame " << f;
             for (size_t i = 1; i < 6; ++i) {
-                float gap = glm::length(p.pathObjects[i]->transform().position() - p.pathObjects[i - 1]->transform().position());
+                float gap = glm::length(p.pathObjects[i]->transform().position() -
+                                        p.pathObjects[i - 1]->transform().position());
                 ASSERT_NEAR(gap, 30.72f, 1e-2f) << "tiles " << i - 1 << "," << i << " frame " << f;
             }
             if (p.curDirection != dir) {
@@ -286,8 +301,10 @@ TEST_F(CourseTest, LongRunsKeepSixJoinedTilesAndOnlyQuarterTurns) {
                 // The new stretch starts inside the view: the corner's crossing is wholly on screen
                 // across the old direction of travel (the narrow width matters most).
                 vec3 c = p.pathObjects[0]->transform().position();
-                if (IsVertical(dir)) EXPECT_LE(std::fabs(c.x) + 3.84f, 5.4f + 0.06f) << "frame " << f;
-                else EXPECT_LE(std::fabs(c.y) + 3.84f, 9.6f + 0.06f) << "frame " << f;
+                if (IsVertical(dir))
+                    EXPECT_LE(std::fabs(c.x) + 3.84f, 5.4f + 0.06f) << "frame " << f;
+                else
+                    EXPECT_LE(std::fabs(c.y) + 3.84f, 9.6f + 0.06f) << "frame " << f;
                 // The straight template matches the new orientation.
                 EXPECT_EQ(p.mainPath, p.primaryPaths[IsVertical(dir) ? 0 : 1]);
             }

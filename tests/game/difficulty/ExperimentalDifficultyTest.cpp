@@ -43,7 +43,6 @@ protected:
         diff->OnEnable();  // pick up the course reference set after activation
     }
 
-
     ExperimentalPathing* course = nullptr;
     GameData* data = nullptr;
     gw::Text* level = nullptr;

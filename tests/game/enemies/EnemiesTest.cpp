@@ -73,7 +73,7 @@ TEST(RequiredObelisks, ByLevel) {
     struct Row {
         int level, count;
     };
-    const Row rows[] = {{-5, 1}, {0, 1}, {9, 1}, {10, 2}, {19, 2}, {20, 1}, {29, 1}, {30, 2},
+    const Row rows[] = {{-5, 1}, {0, 1},  {9, 1},  {10, 2}, {19, 2}, {20, 1}, {29, 1}, {30, 2},
                         {45, 1}, {55, 2}, {65, 1}, {79, 2}, {80, 1}, {89, 1}, {90, 2}, {250, 2}};
     for (const Row& r : rows) EXPECT_EQ(EnemySpawner::RequiredObeliskCountFor(r.level), r.count) << r.level;
 }
@@ -205,7 +205,7 @@ TEST(CycleKeys, TestModeTable) {
         int d0, i0, n, d1, i1;
     };
     const Row rows[] = {
-        {K::Down, 0, 0, 6, 4, 0}, {K::Up, 4, 0, 6, 0, 0},  {K::Up, 1, 3, 6, 2, 3},   {K::Down, 3, 2, 6, 2, 2},
+        {K::Down, 0, 0, 6, 4, 0}, {K::Up, 4, 0, 6, 0, 0},    {K::Up, 1, 3, 6, 2, 3},   {K::Down, 3, 2, 6, 2, 2},
         {K::Left, 2, 0, 6, 2, 5}, {K::Right, 2, 5, 6, 2, 0}, {K::Left, 2, 3, 6, 2, 2}, {K::Right, 2, 1, 6, 2, 2},
         {K::Left, 2, 7, 3, 2, 0}, {K::None, 2, 1, 6, 2, 1},
     };

@@ -76,8 +76,8 @@ TEST_F(GemsTest, SpawnChanceWalk) {
         float chanceAfter;
     };
     // From 20 %: a hit falls back to 5 %, each miss adds 5, a draw equal to the chance misses.
-    const Row rows[] = {{19.9f, true, 5}, {5.0f, false, 10}, {50, false, 15}, {14.99f, true, 5},
-                        {100, false, 10}, {0, true, 5}};
+    const Row rows[] = {{19.9f, true, 5},  {5.0f, false, 10}, {50, false, 15},
+                        {14.99f, true, 5}, {100, false, 10},  {0, true, 5}};
     int gems = 0;
     for (const Row& r : rows) {
         bool placed = spawner->Attempt(r.draw);

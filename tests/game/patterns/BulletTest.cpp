@@ -118,7 +118,11 @@ TEST_F(BulletScripts, NestedBlocksInAScriptFireTwoGroupsOfThree) {
     BulletAction outer = BAct(BulletActionType::StartRepeat), inner = BAct(BulletActionType::StartRepeat);
     outer.repeatCount = {2, 0};
     inner.repeatCount = {3, 0};
-    std::vector<BulletAction> script = {outer, inner, fire, BAct(BulletActionType::EndRepeat), BAct(BulletActionType::Wait, 10),
+    std::vector<BulletAction> script = {outer,
+                                        inner,
+                                        fire,
+                                        BAct(BulletActionType::EndRepeat),
+                                        BAct(BulletActionType::Wait, 10),
                                         BAct(BulletActionType::EndRepeat)};
     auto& p = MakePattern({{FFire(DirectionType::Absolute, 180), FWait(10000)}}, {Tag(script), BulletTag{}});
     Start(p);
@@ -160,7 +164,8 @@ TEST_F(BulletScripts, BulletWhosePatternIsGoneFliesOnWithoutFiring) {
     BulletAction fire = BAct(BulletActionType::Fire);
     fire.bulletTagIndex = 1;
     fire.direction = DirectionType::Absolute;
-    auto& p = MakePattern({{FFire(DirectionType::Absolute, 180), FWait(10000)}}, {Tag({BAct(BulletActionType::Wait, 5), fire}, 3)});
+    auto& p = MakePattern({{FFire(DirectionType::Absolute, 180), FWait(10000)}},
+                          {Tag({BAct(BulletActionType::Wait, 5), fire}, 3)});
     Start(p);
     Bullet& b = *Bullets()[0];
     scene().Destroy(&p.gameObject());

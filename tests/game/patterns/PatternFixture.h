@@ -87,8 +87,9 @@ protected:
     ~PatternFixture() override { Bullet::viewTest = nullptr; }
 
     // A pattern at `position` facing `facing` degrees; not started until Start().
-    BulletPattern& MakePattern(std::vector<std::vector<FireAction>> tags, std::vector<BulletTag> bulletTags = {BulletTag{}},
-                               gw::vec3 position = {0, 0, 0}, float facing = 180) {
+    BulletPattern& MakePattern(std::vector<std::vector<FireAction>> tags,
+                               std::vector<BulletTag> bulletTags = {BulletTag{}}, gw::vec3 position = {0, 0, 0},
+                               float facing = 180) {
         auto& o = scene().CreateObject("Pattern");
         o.SetActive(false);
         o.transform().SetPosition(position);

@@ -126,13 +126,14 @@ struct AimCase {
 
 TEST_F(PatternInterpreter, TargetPlayerAimsAtThePlayerThenTurnsClockwise) {
     const AimCase cases[] = {
-        {{3, -4, 0}, 180, 0, 143.1301f},  {{3, -4, 0}, 180, 15, 158.1301f}, {{-3, -4, 0}, 180, 0, 216.8699f},
-        {{-3, -4, 0}, 180, 15, 231.8699f}, {{0, 5, 0}, 180, 0, 0},          {{-3, -4, 0}, 0, 15, 231.8699f},
+        {{3, -4, 0}, 180, 0, 143.1301f},   {{3, -4, 0}, 180, 15, 158.1301f}, {{-3, -4, 0}, 180, 0, 216.8699f},
+        {{-3, -4, 0}, 180, 15, 231.8699f}, {{0, 5, 0}, 180, 0, 0},           {{-3, -4, 0}, 0, 15, 231.8699f},
         {{3, -4, 2}, 90, 0, 143.1301f},  // a player off the screen plane does not tilt the aim
     };
     for (const auto& c : cases) {
         player->transform().SetPosition(c.player);
-        auto& p = MakePattern({{FFire(DirectionType::TargetPlayer, c.angle), FWait(100)}}, {BulletTag{}}, {0, 0, 0}, c.facing);
+        auto& p = MakePattern({{FFire(DirectionType::TargetPlayer, c.angle), FWait(100)}}, {BulletTag{}}, {0, 0, 0},
+                              c.facing);
         size_t before = Bullets().size();
         Start(p);
         auto b = Bullets();
@@ -144,8 +145,8 @@ TEST_F(PatternInterpreter, TargetPlayerAimsAtThePlayerThenTurnsClockwise) {
 }
 
 TEST_F(PatternInterpreter, RelativeAndAbsoluteShots) {
-    auto& p = MakePattern({{FFire(DirectionType::Relative, 30), FFire(DirectionType::Absolute, 30), FWait(100)}}, {BulletTag{}},
-                          {0, 0, 0}, 90);
+    auto& p = MakePattern({{FFire(DirectionType::Relative, 30), FFire(DirectionType::Absolute, 30), FWait(100)}},
+                          {BulletTag{}}, {0, 0, 0}, 90);
     Start(p);
     auto b = Bullets();
     ASSERT_EQ(b.size(), 2u);
@@ -164,12 +165,12 @@ TEST_F(PatternInterpreter, ParameterFlowThroughCallsAndShots) {
         float expectBulletLo, expectBulletHi;
     };
     const Case cases[] = {
-        {true, false, false, true, 0, 40, 50, 40, 50},   // random to the tag, tag's own to the bullet
-        {false, true, false, true, 7, 7, 7, 7, 7},       // caller's param passed down
-        {true, true, false, true, 7, 40, 50, 40, 50},    // CallFireTag with both: the random one
-        {false, true, true, true, 7, 7, 7, 7, 7},        // Fire with both: the routine's own param
-        {false, true, true, false, 7, 7, 7, 100, 200},   // Fire with passParam only: random
-        {false, true, false, false, 7, 7, 7, -3, -3},    // neither: the bullet keeps what it had
+        {true, false, false, true, 0, 40, 50, 40, 50},  // random to the tag, tag's own to the bullet
+        {false, true, false, true, 7, 7, 7, 7, 7},      // caller's param passed down
+        {true, true, false, true, 7, 40, 50, 40, 50},   // CallFireTag with both: the random one
+        {false, true, true, true, 7, 7, 7, 7, 7},       // Fire with both: the routine's own param
+        {false, true, true, false, 7, 7, 7, 100, 200},  // Fire with passParam only: random
+        {false, true, false, false, 7, 7, 7, -3, -3},   // neither: the bullet keeps what it had
     };
     for (const auto& c : cases) {
         FireAction call = FCall(2);
@@ -249,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
     Classes, PatternFaults,
     ::testing::Values(
         FaultCase{"empty main tag", {{}}, 0, "no actions", 0},
-        FaultCase{"bullet tag index 0", {{FFire(), FFire(DirectionType::Absolute, 0, 0), FFire()}}, 0, "bullet tags", 1},
+        FaultCase{
+            "bullet tag index 0", {{FFire(), FFire(DirectionType::Absolute, 0, 0), FFire()}}, 0, "bullet tags", 1},
         FaultCase{"bullet tag index past the end", {{FFire(DirectionType::Absolute, 0, 2)}}, 0, "bullet tags", 0},
         FaultCase{"fire tag index past the end", {{FFire(), FCall(3), FFire()}}, 0, "fire tags", 1},
         FaultCase{"template index past the pools", {{FFire()}}, 1, "templateIndex", 0},
@@ -277,8 +279,9 @@ TEST_F(PatternInterpreter, DeactivationStopsTheRoutinesAndKeepsTheirState) {
     p.gameObject().SetActive(true);
     // Restarted from its first action, with the tracker carried over.
     EXPECT_EQ(p.shotsFired, shots + 1);
-    EXPECT_NEAR(gw::DeltaAngle(HeadingOf(Bullets()[shots]->transform()),
-                               HeadingOf(Bullets()[shots - 1]->transform()) + 10), 0, 1e-2);
+    EXPECT_NEAR(
+        gw::DeltaAngle(HeadingOf(Bullets()[shots]->transform()), HeadingOf(Bullets()[shots - 1]->transform()) + 10), 0,
+        1e-2);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ struct RangedCase {
 };
 
 void PrintTo(const RangedCase& c, std::ostream* os) {
-    *os << c.name << ": " << gw::test::Show(c.v) << (c.random ? " random" : "") << (c.ranked ? " ranked" : "") << " at rank "
-        << c.rank << " lies in [" << c.lo << ", " << c.hi << "]";
+    *os << c.name << ": " << gw::test::Show(c.v) << (c.random ? " random" : "") << (c.ranked ? " ranked" : "")
+        << " at rank " << c.rank << " lies in [" << c.lo << ", " << c.hi << "]";
 }
 
 class RangedValueTest : public ::testing::TestWithParam<RangedCase> {};
@@ -40,7 +40,8 @@ TEST_P(RangedValueTest, EveryDrawLiesInItsRange) {
         seenHi = std::max(seenHi, x);
     }
     // Random draws anew every time and covers the range; without it the value never moves.
-    if (c.lo == c.hi) EXPECT_EQ(seenLo, seenHi);
+    if (c.lo == c.hi)
+        EXPECT_EQ(seenLo, seenHi);
     else {
         EXPECT_LT(seenLo, c.lo + (c.hi - c.lo) * 0.05f);
         EXPECT_GT(seenHi, c.hi - (c.hi - c.lo) * 0.05f);
@@ -66,9 +67,8 @@ struct RepeatCase {
 
 TEST(RepeatCount, AddsRankAndRoundsDown) {
     const RepeatCase cases[] = {
-        {{2.9f, 0}, false, 0, 2},   {{-0.5f, 0}, false, 0, -1}, {{1.2f, 0.5f}, true, 2, 2},
-        {{3, 1}, true, 1.5f, 4},    {{3, 1}, false, 1.5f, 3},   {{0.99f, 0}, false, 0, 0},
-        {{1, -1}, true, 0.5f, 0},   {{36, 0}, false, 0, 36},
+        {{2.9f, 0}, false, 0, 2}, {{-0.5f, 0}, false, 0, -1}, {{1.2f, 0.5f}, true, 2, 2}, {{3, 1}, true, 1.5f, 4},
+        {{3, 1}, false, 1.5f, 3}, {{0.99f, 0}, false, 0, 0},  {{1, -1}, true, 0.5f, 0},   {{36, 0}, false, 0, 36},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EvaluateRepeatCount(c.count, c.ranked, c.rank), c.expected)
@@ -79,7 +79,8 @@ TEST(Heading, AbsoluteHeadingsFlyTheWayTheLanguageSays) {
     struct {
         float h;
         gw::vec3 forward;
-    } cases[] = {{0, {0, 1, 0}}, {90, {1, 0, 0}}, {180, {0, -1, 0}}, {270, {-1, 0, 0}}, {-90, {-1, 0, 0}}, {30, {0.5f, 0.8660254f, 0}}};
+    } cases[] = {{0, {0, 1, 0}},    {90, {1, 0, 0}},   {180, {0, -1, 0}},
+                 {270, {-1, 0, 0}}, {-90, {-1, 0, 0}}, {30, {0.5f, 0.8660254f, 0}}};
     for (const auto& c : cases) {
         gw::quat q = Heading::Absolute(c.h);
         gw::vec3 f = q * gw::vec3(0, 0, 1), r = q * gw::vec3(1, 0, 0);
@@ -109,12 +110,13 @@ TEST(PatternRecords, DefaultsAndFileRoundTrip) {
     EXPECT_EQ(defaults.direction, DirectionType::TargetPlayer);
     EXPECT_FALSE(defaults.waitForChange);
 
-    gw::Json j = {{"speed", {2, 3, 0.5}},
-                  {"randomSpeed", true},
-                  {"templateIndex", 2},
-                  {"actions",
-                   {{{"type", 5}, {"direction", 3}, {"angle", {10, 0, 0}}, {"bulletTagIndex", 1}, {"passPassedParam", true}},
-                    {{"type", 7}}}}};
+    gw::Json j = {
+        {"speed", {2, 3, 0.5}},
+        {"randomSpeed", true},
+        {"templateIndex", 2},
+        {"actions",
+         {{{"type", 5}, {"direction", 3}, {"angle", {10, 0, 0}}, {"bulletTagIndex", 1}, {"passPassedParam", true}},
+          {{"type", 7}}}}};
     gw::LoadContext ctx;
     ctx.file = "test";
     BulletTag bt;

@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BulletHit,
                          ::testing::Values(BulletHitCase{"TrailOfThreeAbsorbsIt", 3, 1, 1, false},
                                            BulletHitCase{"SpareLifeAbsorbsIt", 0, 2, 1, false},
                                            BulletHitCase{"NothingLeftEndsTheRun", 0, 0, 0, true}),
-                         [](const ::testing::TestParamInfo<BulletHitCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BulletHitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

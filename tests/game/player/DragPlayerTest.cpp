@@ -45,7 +45,8 @@ TEST_F(PlayerTest, DragIsRelativeToWhereTheFingerWentDown) {
     struct Case {
         vec2 start, finger, move;
     };
-    for (Case c : {Case{{0, 0}, {-4, -6}, {1.5f, 2}}, Case{{2, -3}, {2, -3}, {-1, 0.5f}}, Case{{-1, 4}, {3, -8}, {0, -2.5f}}}) {
+    for (Case c :
+         {Case{{0, 0}, {-4, -6}, {1.5f, 2}}, Case{{2, -3}, {2, -3}, {-1, 0.5f}}, Case{{-1, 4}, {3, -8}, {0, -2.5f}}}) {
         Place(c.start);
         Touch(TouchPhase::Began, c.finger);
         EXPECT_NEAR(player->deltaX, c.finger.x - c.start.x, 1e-3f);
@@ -158,8 +159,10 @@ struct HitCase {
 
 void PrintTo(const HitCase& c, std::ostream* os) {
     *os << "trail gems " << c.gems << ", extra lives " << c.lives << ": ";
-    if (c.dies) *os << "dies";
-    else *os << "survives with extra lives " << c.livesAfter;
+    if (c.dies)
+        *os << "dies";
+    else
+        *os << "survives with extra lives " << c.livesAfter;
 }
 
 class HitOrder : public PlayerTest, public ::testing::WithParamInterface<HitCase> {};
@@ -237,7 +240,8 @@ TEST_F(PlayerTest, DeathMenuShowsOneRealSecondLaterWithTheMessage) {
         const char* type;
         const char* message;
     };
-    for (Case c : {Case{"Bullet", "You got shot!"}, Case{"Off Screen", "You couldn't Keep up!"}, Case{"Lava", "unchanged"}}) {
+    for (Case c :
+         {Case{"Bullet", "You got shot!"}, Case{"Off Screen", "You couldn't Keep up!"}, Case{"Lava", "unchanged"}}) {
         player->AfterDeathResume();
         deathScreen->SetActive(false);
         deathText->text = "unchanged";

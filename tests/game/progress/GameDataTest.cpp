@@ -25,7 +25,9 @@ class StartUpTest : public progress_test::ProgressFixture {
 protected:
     void LoadMain() { engine.LoadSceneNow("Main"); }
     GameData& Data() { return *scene().Find("Canvas")->GetComponent<GameData>(); }
-    ExperimentalDifficulty& Diff() { return *scene().Find("DifficultyController")->GetComponent<ExperimentalDifficulty>(); }
+    ExperimentalDifficulty& Diff() {
+        return *scene().Find("DifficultyController")->GetComponent<ExperimentalDifficulty>();
+    }
     bool IntroShown() { return scene().Find("Canvas/Intro")->activeSelf(); }
     // The difficulty's own start value: what the scene file gives it, else the component default.
     static int32_t SceneStartLevel() {
@@ -33,7 +35,8 @@ protected:
         for (const gw::Json& o : scene["objects"])
             if (o.value("name", "") == "DifficultyController")
                 for (const gw::Json& c : o["components"])
-                    if (c.value("type", "") == "ExperimentalDifficulty") return c.value("curLevel", ExperimentalDifficulty{}.curLevel);
+                    if (c.value("type", "") == "ExperimentalDifficulty")
+                        return c.value("curLevel", ExperimentalDifficulty{}.curLevel);
         return ExperimentalDifficulty{}.curLevel;
     }
     bool LoadingShown() { return scene().Find("Canvas/LoadingScreen")->activeSelf(); }
@@ -59,7 +62,9 @@ struct StartLevelCase {
     int32_t startLevel;
 };
 
-void PrintTo(const StartLevelCase& c, std::ostream* os) { *os << "highest " << c.highest << " starts at " << c.startLevel; }
+void PrintTo(const StartLevelCase& c, std::ostream* os) {
+    *os << "highest " << c.highest << " starts at " << c.startLevel;
+}
 
 class StartLevelRule : public StartUpTest, public ::testing::WithParamInterface<StartLevelCase> {};
 
@@ -98,8 +103,8 @@ TEST_F(StartUpTest, ARejectedFileIsMovedAsideAndStartUpGoesOnWithDefaults) {
     auto at = std::search(bytes.begin(), bytes.end(), std::begin("Save"), std::begin("Save") + 4);
     ASSERT_NE(at, bytes.end());
     *at = 'X';
-    std::ofstream(SavePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(SavePath(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     LoadMain();
     StepSeconds(3.1);
     EXPECT_TRUE(IntroShown());

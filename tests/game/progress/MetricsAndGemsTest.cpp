@@ -28,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GetDistanceFormat,
                                            DistanceCase{12.35f, "12.4"},  // binary 12.3500004
                                            DistanceCase{0.25f, "0.3"},    // exact tie rounds up
                                            DistanceCase{0.04f, "0.0"}, DistanceCase{9.96f, "10.0"},
-                                           DistanceCase{1234567.0f, "1234567.0"},
-                                           DistanceCase{-2.25f, "-2.3"}),
+                                           DistanceCase{1234567.0f, "1234567.0"}, DistanceCase{-2.25f, "-2.3"}),
                          [](const ::testing::TestParamInfo<DistanceCase>& i) {
                              return NumberName(i.param.distance) + "Shows" + gw::test::CaseName(i.param.text);
                          });
@@ -67,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ModifyGemCountCases,
                                            GemCase{INT32_MAX - 1, 5, false, INT32_MAX - 1, 100}),
                          [](const ::testing::TestParamInfo<GemCase>& i) {
                              const GemCase& c = i.param;
-                             return "Bank" + NumberName(c.bank) + (c.gems < 0 ? "Spend" : "Add") + NumberName(std::abs(c.gems)) +
-                                    (c.applied ? "Applied" : "Refused");
+                             return "Bank" + NumberName(c.bank) + (c.gems < 0 ? "Spend" : "Add") +
+                                    NumberName(std::abs(c.gems)) + (c.applied ? "Applied" : "Refused");
                          });
 
 class RunMetricsTest : public progress_test::ProgressFixture {};

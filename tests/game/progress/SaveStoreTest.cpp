@@ -21,186 +21,186 @@ namespace {
 using Status = SaveStore::LoadResult::Status;
 
 std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteAll(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Encoded(const Save& save) {
-  const auto bytes = SaveFile::Encode(save);
-  return {bytes.begin(), bytes.end()};
+    const auto bytes = SaveFile::Encode(save);
+    return {bytes.begin(), bytes.end()};
 }
 
 class SaveStoreTest : public testing::Test {
- protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("gemwake-save-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter++) + "-" + info->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  // Everything in `dir` except what the store is expected to leave behind.
-  static std::vector<std::string> Leftovers(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      const std::string name = entry.path().filename().string();
-      if (name != "savedata.data" && name != "savedata.data.rejected") names.push_back(name);
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                ("gemwake-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + info->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
     }
-    return names;
-  }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
 
-  fs::path root_;
-  const Save first_{7, 20, 45, 1, 812.25f, 2};
-  const Save second_{10, 3, 60, 1, 990.5f, 0};
+    // Everything in `dir` except what the store is expected to leave behind.
+    static std::vector<std::string> Leftovers(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "savedata.data" && name != "savedata.data.rejected") names.push_back(name);
+        }
+        return names;
+    }
+
+    fs::path root_;
+    const Save first_{7, 20, 45, 1, 812.25f, 2};
+    const Save second_{10, 3, 60, 1, 990.5f, 0};
 };
 
 TEST_F(SaveStoreTest, PathIsDirectoryJoinedAsString) {
-  EXPECT_EQ(SaveStore("/data/gemwake").Path(), "/data/gemwake/savedata.data");
+    EXPECT_EQ(SaveStore("/data/gemwake").Path(), "/data/gemwake/savedata.data");
 }
 
 TEST_F(SaveStoreTest, MissingFileLoadsAsMissing) {
-  SaveStore store(root_);
-  EXPECT_FALSE(store.Exists());
-  const auto result = store.Load();
-  EXPECT_EQ(result.status, Status::Missing);
-  EXPECT_EQ(result.save, Save{});
+    SaveStore store(root_);
+    EXPECT_FALSE(store.Exists());
+    const auto result = store.Load();
+    EXPECT_EQ(result.status, Status::Missing);
+    EXPECT_EQ(result.save, Save{});
 }
 
 TEST_F(SaveStoreTest, SaveThenLoadAndReplace) {
-  // The directory does not exist yet; the first save creates it.
-  SaveStore store(root_ / "nested" / "data");
-  std::string error;
-  ASSERT_TRUE(store.Save(first_, error)) << error;
-  EXPECT_TRUE(store.Exists());
-  EXPECT_EQ(ReadAll(store.Path()), Encoded(first_));
+    // The directory does not exist yet; the first save creates it.
+    SaveStore store(root_ / "nested" / "data");
+    std::string error;
+    ASSERT_TRUE(store.Save(first_, error)) << error;
+    EXPECT_TRUE(store.Exists());
+    EXPECT_EQ(ReadAll(store.Path()), Encoded(first_));
 
-  ASSERT_TRUE(store.Save(second_, error)) << error;
-  const auto result = store.Load();
-  EXPECT_EQ(result.status, Status::Loaded) << result.message;
-  EXPECT_EQ(result.save, second_);
-  EXPECT_TRUE(Leftovers(store.Directory()).empty());
+    ASSERT_TRUE(store.Save(second_, error)) << error;
+    const auto result = store.Load();
+    EXPECT_EQ(result.status, Status::Loaded) << result.message;
+    EXPECT_EQ(result.save, second_);
+    EXPECT_TRUE(Leftovers(store.Directory()).empty());
 }
 
 TEST_F(SaveStoreTest, StaleTemporaryFromACrashIsHarmless) {
-  SaveStore store(root_);
-  std::string error;
-  ASSERT_TRUE(store.Save(first_, error)) << error;
-  WriteAll(store.Path() + ".tmp", "half a save");
+    SaveStore store(root_);
+    std::string error;
+    ASSERT_TRUE(store.Save(first_, error)) << error;
+    WriteAll(store.Path() + ".tmp", "half a save");
 
-  EXPECT_EQ(store.Load().save, first_);
-  ASSERT_TRUE(store.Save(second_, error)) << error;
-  EXPECT_EQ(store.Load().save, second_);
-  EXPECT_TRUE(Leftovers(root_).empty());
+    EXPECT_EQ(store.Load().save, first_);
+    ASSERT_TRUE(store.Save(second_, error)) << error;
+    EXPECT_EQ(store.Load().save, second_);
+    EXPECT_TRUE(Leftovers(root_).empty());
 }
 
 TEST_F(SaveStoreTest, RejectedFileIsMovedAsideReplacingAnOlderOne) {
-  SaveStore store(root_);
-  WriteAll(store.RejectedPath(), "an older rejected file");
-  std::string bytes = Encoded(first_);
-  bytes.replace(bytes.find("Save"), 4, "Sav3");
-  WriteAll(store.Path(), bytes);
+    SaveStore store(root_);
+    WriteAll(store.RejectedPath(), "an older rejected file");
+    std::string bytes = Encoded(first_);
+    bytes.replace(bytes.find("Save"), 4, "Sav3");
+    WriteAll(store.Path(), bytes);
 
-  const auto result = store.Load();
-  EXPECT_EQ(result.status, Status::Rejected);
-  EXPECT_EQ(result.save, Save{});
-  EXPECT_NE(result.message.find("class name is \"Sav3\""), std::string::npos) << result.message;
-  EXPECT_NE(result.message.find(store.RejectedPath()), std::string::npos) << result.message;
-  EXPECT_FALSE(store.Exists());
-  EXPECT_EQ(ReadAll(store.RejectedPath()), bytes);
+    const auto result = store.Load();
+    EXPECT_EQ(result.status, Status::Rejected);
+    EXPECT_EQ(result.save, Save{});
+    EXPECT_NE(result.message.find("class name is \"Sav3\""), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(store.RejectedPath()), std::string::npos) << result.message;
+    EXPECT_FALSE(store.Exists());
+    EXPECT_EQ(ReadAll(store.RejectedPath()), bytes);
 
-  // With the bad file out of the way, start-up carries on as with no file.
-  EXPECT_EQ(store.Load().status, Status::Missing);
+    // With the bad file out of the way, start-up carries on as with no file.
+    EXPECT_EQ(store.Load().status, Status::Missing);
 }
 
 TEST_F(SaveStoreTest, OversizedFileIsRejectedWithoutDecoding) {
-  SaveStore store(root_);
-  WriteAll(store.Path(), std::string(1 << 20, '\0'));
-  const auto result = store.Load();
-  EXPECT_EQ(result.status, Status::Rejected);
-  EXPECT_NE(result.message.find("1048576 bytes"), std::string::npos) << result.message;
-  EXPECT_FALSE(store.Exists());
+    SaveStore store(root_);
+    WriteAll(store.Path(), std::string(1 << 20, '\0'));
+    const auto result = store.Load();
+    EXPECT_EQ(result.status, Status::Rejected);
+    EXPECT_NE(result.message.find("1048576 bytes"), std::string::npos) << result.message;
+    EXPECT_FALSE(store.Exists());
 }
 
 // Root ignores permissions, so the failures are made by other means: a file size limit stands in
 // for a full disk, a directory where the save goes makes the rename fail, a regular file where the
 // directory goes makes its creation fail.
 class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
 
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int);
 };
 
 TEST_F(SaveStoreTest, FullDiskKeepsThePreviousSave) {
-  SaveStore store(root_);
-  std::string error;
-  ASSERT_TRUE(store.Save(first_, error)) << error;
-  {
-    FileSizeLimit limit(100);
-    EXPECT_FALSE(store.Save(second_, error));
-  }
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-  EXPECT_NE(error.find(store.Path()), std::string::npos) << error;
-  EXPECT_EQ(ReadAll(store.Path()), Encoded(first_));
-  EXPECT_TRUE(Leftovers(root_).empty());
+    SaveStore store(root_);
+    std::string error;
+    ASSERT_TRUE(store.Save(first_, error)) << error;
+    {
+        FileSizeLimit limit(100);
+        EXPECT_FALSE(store.Save(second_, error));
+    }
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_NE(error.find(store.Path()), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(store.Path()), Encoded(first_));
+    EXPECT_TRUE(Leftovers(root_).empty());
 }
 
 TEST_F(SaveStoreTest, FailedRenameRemovesTheTemporary) {
-  SaveStore store(root_);
-  fs::create_directories(fs::path(store.Path()) / "occupied");
-  std::string error;
-  EXPECT_FALSE(store.Save(first_, error));
-  EXPECT_NE(error.find("cannot rename"), std::string::npos) << error;
-  EXPECT_TRUE(fs::is_directory(fs::path(store.Path()) / "occupied"));
-  EXPECT_TRUE(Leftovers(root_).empty());
+    SaveStore store(root_);
+    fs::create_directories(fs::path(store.Path()) / "occupied");
+    std::string error;
+    EXPECT_FALSE(store.Save(first_, error));
+    EXPECT_NE(error.find("cannot rename"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(fs::path(store.Path()) / "occupied"));
+    EXPECT_TRUE(Leftovers(root_).empty());
 }
 
 TEST_F(SaveStoreTest, UncreatableDirectoryFails) {
-  WriteAll(root_ / "file", "not a directory");
-  SaveStore store(root_ / "file" / "data");
-  std::string error;
-  EXPECT_FALSE(store.Save(first_, error));
-  EXPECT_NE(error.find("cannot create directory"), std::string::npos) << error;
-  EXPECT_EQ(ReadAll(root_ / "file"), "not a directory");
+    WriteAll(root_ / "file", "not a directory");
+    SaveStore store(root_ / "file" / "data");
+    std::string error;
+    EXPECT_FALSE(store.Save(first_, error));
+    EXPECT_NE(error.find("cannot create directory"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(root_ / "file"), "not a directory");
 }
 
 TEST_F(SaveStoreTest, Delete) {
-  SaveStore store(root_);
-  std::string error;
-  ASSERT_TRUE(store.Save(first_, error)) << error;
-  EXPECT_TRUE(store.Delete(error)) << error;
-  EXPECT_FALSE(store.Exists());
-  EXPECT_EQ(store.Load().status, Status::Missing);
-  // Nothing to delete is not a failure: there is no save either way.
-  EXPECT_TRUE(store.Delete(error)) << error;
+    SaveStore store(root_);
+    std::string error;
+    ASSERT_TRUE(store.Save(first_, error)) << error;
+    EXPECT_TRUE(store.Delete(error)) << error;
+    EXPECT_FALSE(store.Exists());
+    EXPECT_EQ(store.Load().status, Status::Missing);
+    // Nothing to delete is not a failure: there is no save either way.
+    EXPECT_TRUE(store.Delete(error)) << error;
 
-  fs::create_directories(fs::path(store.Path()) / "occupied");
-  error.clear();
-  EXPECT_FALSE(store.Delete(error));
-  EXPECT_NE(error.find(store.Path()), std::string::npos) << error;
+    fs::create_directories(fs::path(store.Path()) / "occupied");
+    error.clear();
+    EXPECT_FALSE(store.Delete(error));
+    EXPECT_NE(error.find(store.Path()), std::string::npos) << error;
 }
 
 }  // namespace

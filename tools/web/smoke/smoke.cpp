@@ -27,7 +27,7 @@ void Check(bool ok, const std::string& what) {
 }
 
 bool InBrowser() {
-    return EM_ASM_INT({ return typeof document !== 'undefined' ? 1 : 0; }) != 0;
+    return EM_ASM_INT({ return typeof document != = 'undefined' ? 1 : 0; }) != 0;
 }
 
 // A falling box on a ground: the same numbers natively and in the browser.
@@ -96,10 +96,18 @@ std::vector<uint8_t> Beep() {
     std::vector<uint8_t> w(44 + n * 2);
     auto u32 = [&](size_t at, uint32_t v) { std::memcpy(&w[at], &v, 4); };
     auto u16 = [&](size_t at, uint16_t v) { std::memcpy(&w[at], &v, 2); };
-    std::memcpy(&w[0], "RIFF", 4); u32(4, static_cast<uint32_t>(w.size() - 8));
-    std::memcpy(&w[8], "WAVEfmt ", 8); u32(16, 16); u16(20, 1); u16(22, 1);
-    u32(24, rate); u32(28, rate * 2); u16(32, 2); u16(34, 16);
-    std::memcpy(&w[36], "data", 4); u32(40, static_cast<uint32_t>(n * 2));
+    std::memcpy(&w[0], "RIFF", 4);
+    u32(4, static_cast<uint32_t>(w.size() - 8));
+    std::memcpy(&w[8], "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);
+    u16(22, 1);
+    u32(24, rate);
+    u32(28, rate * 2);
+    u16(32, 2);
+    u16(34, 16);
+    std::memcpy(&w[36], "data", 4);
+    u32(40, static_cast<uint32_t>(n * 2));
     for (int i = 0; i < n; ++i) {
         auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 880 * i / rate));
         u16(44 + static_cast<size_t>(i) * 2, static_cast<uint16_t>(v));

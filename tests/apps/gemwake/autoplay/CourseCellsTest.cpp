@@ -26,9 +26,9 @@ protected:
 };
 
 TEST_F(CourseCellsTest, PathCellsAndWaterTriggersTileEachCourseTile) {
-    const char* tiles[] = {"templates/course/PathVertical.json",       "templates/course/PathHorizontal.json",
-                           "templates/course/CornerBottomLeft.json",   "templates/course/CornerBottomRight.json",
-                           "templates/course/CornerTopLeft.json",      "templates/course/CornerTopRight.json"};
+    const char* tiles[] = {"templates/course/PathVertical.json",     "templates/course/PathHorizontal.json",
+                           "templates/course/CornerBottomLeft.json", "templates/course/CornerBottomRight.json",
+                           "templates/course/CornerTopLeft.json",    "templates/course/CornerTopRight.json"};
     const vec3 where{3.0f, -40.0f, 0.0f};  // away from the origin, as a scrolled tile would be
     for (const char* path : tiles) {
         SCOPED_TRACE(path);
@@ -60,7 +60,8 @@ TEST_F(CourseCellsTest, PathCellsAndWaterTriggersTileEachCourseTile) {
                 for (const Bounds& b : water) wet = wet || b.Contains(vec3(p, b.center.z));
                 if (onPath == wet) {
                     ++wrong;
-                    ADD_FAILURE() << "at tile offset " << x << ", " << y << (onPath ? ": path and water" : ": neither path nor water");
+                    ADD_FAILURE() << "at tile offset " << x << ", " << y
+                                  << (onPath ? ": path and water" : ": neither path nor water");
                 }
             }
         Engine::Get().scene().Destroy(&tile);

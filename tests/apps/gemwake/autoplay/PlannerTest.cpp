@@ -20,9 +20,9 @@ const Box kView{{-kHalfW, -kHalfH}, {kHalfW, kHalfH}};
 Box Corridor(float cx) { return Box{{cx - 3.84f, -200.0f}, {cx + 3.84f, 200.0f}}; }
 
 struct Outcome {
-    float minGap = 1e9f;      // closest any bullet came to the character's edge
-    bool wet = false;         // the character's circle left the course
-    bool outOfView = false;   // its centre came closer than 0.5 to the view's edge
+    float minGap = 1e9f;     // closest any bullet came to the character's edge
+    bool wet = false;        // the character's circle left the course
+    bool outOfView = false;  // its centre came closer than 0.5 to the view's edge
     bool gemReached = false;
     vec2 end{0.0f};
 };
@@ -215,9 +215,13 @@ TEST(Planner, TargetsAreAlwaysDryAndInsideTheMargin) {
 TEST(Planner, OnPathTestsTheWholeSquareAcrossCells) {
     // Two cells meeting in an L: the inside corner point of the L is water.
     std::vector<Box> l = {Box{{0, 0}, {4, 4}}, Box{{4, 0}, {8, 4}}, Box{{0, 4}, {4, 8}}};
-    struct Case { vec2 p; float margin; bool on; } cases[] = {
-        {{2, 2}, 0.5f, true},     // inside one cell
-        {{4, 2}, 0.5f, true},     // across the border of two cells
+    struct Case {
+        vec2 p;
+        float margin;
+        bool on;
+    } cases[] = {
+        {{2, 2}, 0.5f, true},         // inside one cell
+        {{4, 2}, 0.5f, true},         // across the border of two cells
         {{4.2f, 4.2f}, 0.5f, false},  // the square reaches into the missing cell
         {{3.4f, 3.4f}, 0.5f, true},   // near the inside corner, still in one cell
         {{0.2f, 2}, 0.5f, false},     // over the outer edge
