@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libglm-dev nlohmann-json3-dev libfmt-dev libcli11-dev
-  fonts-dejavu-core fontconfig libgtest-dev libgmock-dev libbenchmark-dev jq clang-format)
+  fonts-dejavu-core fontconfig libgtest-dev libgmock-dev libbenchmark-dev jq clang-format libtinyxml2-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "apps/gemwake/autoplay/Autopilot.h"
+#include "apps/gemwake/bulletml/Import.h"
 #include "apps/gemwake/demo/DemoComponents.h"
 #include "engine/app/Application.h"
 #include "engine/app/EngineComponents.h"
@@ -31,12 +32,16 @@ int main(int argc, char** argv) {
                  "play the Main scene with scripted touches (headless) and print run summaries");
     app.add_option("--seconds", ao.seconds, "with --autoplay: game seconds to play (default 300)");
     app.add_option("--shot-every", ao.shotEvery, "with --autoplay and --screenshot: game seconds between shots");
+    std::string importBulletml, importOut;
+    app.add_option("--import-bulletml", importBulletml, "convert a BulletML file into a pattern template and exit");
+    app.add_option("-o", importOut, "with --import-bulletml: the pattern file to write (default: standard output)");
     CLI11_PARSE(app, argc, argv);
 
     gw::RegisterEngineComponents();
     RegisterGameComponents();
     demo::RegisterDemoComponents();
     if (checkOption->count() > 0) return RunPatternCheck(checkPatterns, std::cout);
+    if (!importBulletml.empty()) return bulletml::RunImport(importBulletml, importOut, std::cerr, std::cout);
     if (autoplay) {
         ao.dt = o.dt, ao.seed = o.seed, ao.dataDir = o.dataDir, ao.screenshot = o.screenshot;
         return autoplay::RunAutoplay(ao, std::cout, std::cerr);
