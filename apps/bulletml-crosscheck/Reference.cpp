@@ -60,6 +60,7 @@ private:
 };
 
 struct World {
+    explicit World(const ReferenceSetup& s) : setup(s) {}
     const ReferenceSetup& setup;
     int turn = 0;
     std::vector<Mover> movers;  // 0 is the enemy

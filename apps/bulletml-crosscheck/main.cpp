@@ -3,10 +3,10 @@
 // lays the bullets side by side: how many there are on every frame, and where each one is.
 //
 // Bullets are paired by the frame they were fired in, then nearest first. A pair agrees while
-// its distance stays within the tolerance: two frames of the pair's fastest travel so far plus
-// one unit. Our bullets move at the physics step (50 a second), not once a frame: one
-// starts moving at the first step after it is fired, up to 1.2 frames after libbulletml's, and
-// the changes of speed and heading it runs are stepped the same way (up to another 0.8 frame
+// its distance stays within the tolerance: two frames of the fastest travel of any bullet so far
+// (a bullet fired from a moving one starts where its firer is, lag included) plus one unit. Our bullets move at the
+// physics step (50 a second), not once a frame: one starts moving at the first step after it is fired, up to 1.2 frames
+// after libbulletml's, and the changes of speed and heading it runs are stepped the same way (up to another 0.8 frame
 // of travel); the one unit covers rounding (float positions, kUnit).
 //
 // Random values are pinned (libbulletml's $rand and our ranges read the same fraction), and
@@ -33,17 +33,18 @@ struct Verdict {
     size_t refBullets = 0, ourBullets = 0;
 };
 
-// Distance over tolerance of two paths over the frames both cover, the largest.
-double PairError(const crosscheck::Track& r, const bulletml::Path& o, double& distance) {
-    double worst = 0, vmax = 0;
+// Distance over tolerance of two paths over the frames both cover, the largest. `fastest[f]` is
+// the fastest travel of any libbulletml bullet up to frame f: a bullet fired from a moving one
+// inherits its firer's lag.
+double PairError(const crosscheck::Track& r, const bulletml::Path& o, const std::vector<double>& fastest,
+                 double& distance) {
+    double worst = 0;
     distance = 0;
     size_t n = std::min(r.x.size(), o.x.size());
     for (size_t k = 0; k < n; ++k) {
-        if (k > 0)
-            vmax = std::max({vmax, std::hypot(r.x[k] - r.x[k - 1], r.y[k] - r.y[k - 1]),
-                             std::hypot(o.x[k] - o.x[k - 1], o.y[k] - o.y[k - 1])});
+        size_t f = std::min(fastest.size() - 1, static_cast<size_t>(r.born) + k);
         double d = std::hypot(r.x[k] - o.x[k], r.y[k] - o.y[k]);
-        double e = d / (2 * vmax + 1);
+        double e = d / (2 * fastest[f] + 1);
         if (e > worst) worst = e, distance = d;
     }
     return worst;
@@ -73,6 +74,13 @@ Verdict Compare(std::vector<crosscheck::Track> ref, const bulletml::Flight& ours
             return v;
         }
     }
+    std::vector<double> fastest(static_cast<size_t>(std::max(frames, 1)), 0.0);
+    for (const auto& t : ref)
+        for (size_t k = 1; k < t.x.size(); ++k) {
+            size_t f = std::min(fastest.size() - 1, static_cast<size_t>(t.born) + k);
+            fastest[f] = std::max(fastest[f], std::hypot(t.x[k] - t.x[k - 1], t.y[k] - t.y[k - 1]));
+        }
+    for (size_t f = 1; f < fastest.size(); ++f) fastest[f] = std::max(fastest[f], fastest[f - 1]);
     std::map<int, std::vector<size_t>> refBy, ourBy;
     for (size_t i = 0; i < ref.size(); ++i) refBy[ref[i].born].push_back(i);
     for (size_t i = 0; i < ours.bullets.size(); ++i) ourBy[ours.bullets[i].born].push_back(i);
@@ -92,7 +100,7 @@ Verdict Compare(std::vector<crosscheck::Track> ref, const bulletml::Flight& ours
         for (size_t r : rs)
             for (size_t o : os) {
                 double d = 0;
-                double e = PairError(ref[r], ours.bullets[o], d);
+                double e = PairError(ref[r], ours.bullets[o], fastest, d);
                 pairs.push_back({e, d, r, o});
             }
         std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.e < b.e; });
@@ -109,6 +117,19 @@ Verdict Compare(std::vector<crosscheck::Track> ref, const bulletml::Flight& ours
         }
     }
     return v;
+}
+
+void Dump(const std::vector<crosscheck::Track>& ref, const bulletml::Flight& ours) {
+    for (const auto& t : ref) {
+        std::cout << fmt::format("libbulletml born {} died {}:", t.born, t.died);
+        for (size_t k = 0; k < t.x.size(); ++k) std::cout << fmt::format(" ({:.1f},{:.1f})", t.x[k], t.y[k]);
+        std::cout << "\n";
+    }
+    for (const auto& p : ours.bullets) {
+        std::cout << fmt::format("ours born {} died {}:", p.born, p.died);
+        for (size_t k = 0; k < p.x.size(); ++k) std::cout << fmt::format(" ({:.1f},{:.1f})", p.x[k], p.y[k]);
+        std::cout << "\n";
+    }
 }
 
 bool Uses(const nlohmann::ordered_json& j, const char* flag) {
@@ -129,10 +150,11 @@ int main(int argc, char** argv) {
     CLI::App app{"Lays a BulletML file's bullets from libbulletml beside those of its converted pattern"};
     std::vector<std::string> files;
     int frames = 300;
-    bool verbose = false;
+    bool verbose = false, dump = false;
     app.add_option("files", files, "BulletML files")->required();
     app.add_option("--frames", frames, "frames to compare (default 300)");
     app.add_flag("--verbose", verbose, "a line for every run, not only those that differ");
+    app.add_flag("--dump", dump, "print both sides' bullets, frame by frame");
     CLI11_PARSE(app, argc, argv);
 
     int checked = 0, agreed = 0, refused = 0, runs = 0, runsAgreed = 0;
@@ -171,7 +193,9 @@ int main(int argc, char** argv) {
                     fileAgrees = false;
                     continue;
                 }
-                Verdict v = Compare(ref, bulletml::Fly(c.pattern, fs), frames);
+                bulletml::Flight ours = bulletml::Fly(c.pattern, fs);
+                if (dump) Dump(ref, ours);
+                Verdict v = Compare(ref, ours, frames);
                 ++runs;
                 runsAgreed += v.agree;
                 worst = std::max(worst, v.worst);

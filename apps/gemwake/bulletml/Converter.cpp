@@ -96,7 +96,7 @@ private:
     int nextDraw_ = 0;
     std::map<int, DrawUse> paramDraws_;
     std::vector<bool> loops_;  // open repeats, each: may it run more than once?
-    bool notedFirstSequence_ = false, notedShortWait_ = false, notedVanish_ = false;
+    bool notedFirstSequence_ = false, notedVanish_ = false;
 
     void Note(bool& once, std::string text) {
         if (once) return;
@@ -185,6 +185,17 @@ private:
         return a;
     }
 
+    // How long our change of speed or heading runs for a BulletML change over `term` frames. Ours
+    // steps at the physics step and ends at the first step at or past its duration, up to one step
+    // (1.2 frames) after it; BulletML's is complete on frame `term`. A duration 1.2 frames shorter
+    // ends by then, so a shot on that frame sees the finished change as in BulletML.
+    static Linear Duration(const Linear& term) {
+        Linear d = term;
+        d.base -= kPhysicsStep / kTimePerFrame;
+        if (d.Max() <= 0) return Linear{};
+        return d;
+    }
+
     static Linear Longest(const Linear& l) { return Linear{l.base + std::max(0.0, l.spread), l.rank, 0, -1}; }
     static Linear Shortest(const Linear& l) { return Linear{l.base + std::min(0.0, l.spread), l.rank, 0, -1}; }
 
@@ -241,10 +252,10 @@ private:
             out.push_back(WaitAction(s, w));
         } else {
             if (w.Min() < 1)
-                Note(notedShortWait_,
-                     fmt::format("line {}: the wait '{}' can come out under one frame: BulletML then goes on at once, "
-                                 "ours waits a frame",
-                                 c.line, c.text));
+                Refuse(c, "short-wait",
+                       fmt::format("'{}' can come out under one frame: BulletML then goes on at once, our waits last "
+                                   "a frame at least",
+                                   c.text));
             // Ours goes on at the first frame at or past the wait, BulletML after the whole frames: a
             // random wait one frame shorter draws the same whole frames; one that follows rank is
             // exact wherever it is whole (rank 0 and 1 in the usual files) and at most a frame late.
@@ -536,7 +547,7 @@ private:
         NoOverlap(c, s.turnLeft, term, bySteps || s.turnBySteps);
         j["direction"] = mode;
         Ranged(j, "angle", "randomAngle", "rankAngle", a);
-        Ranged(j, "waitTime", "randomWait", "rankWait", term);
+        Ranged(j, "waitTime", "randomWait", "rankWait", bySteps ? term : Duration(term));
         out.push_back(j);
         s.turnLeft = Longest(term);
         s.turnBySteps = bySteps;
@@ -564,7 +575,7 @@ private:
         NoOverlap(c, s.speedLeft, term);
         Json j{{"type", kBulletSpeed}};
         Ranged(j, "speed", "randomSpeed", "rankSpeed", target, kFramesPerSecond * kUnit);
-        Ranged(j, "waitTime", "randomWait", "rankWait", term);
+        Ranged(j, "waitTime", "randomWait", "rankWait", Duration(term));
         out.push_back(j);
         s.speed = Maybe{!target.Random(), target};
         s.speedLeft = Longest(term);
@@ -583,7 +594,7 @@ private:
         // BulletML's vertical speed points down the screen, our drift up along the camera.
         Json j{{"type", kBulletVertical}};
         Ranged(j, "speed", "randomSpeed", "rankSpeed", target, -kFramesPerSecond * kUnit);
-        Ranged(j, "waitTime", "randomWait", "rankWait", term);
+        Ranged(j, "waitTime", "randomWait", "rankWait", Duration(term));
         out.push_back(j);
         s.vertical = Maybe{!target.Random(), target};
         s.verticalLeft = Longest(term);
