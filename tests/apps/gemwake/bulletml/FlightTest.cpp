@@ -1,0 +1,82 @@
+#include "apps/gemwake/bulletml/Flight.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "apps/gemwake/bulletml/Import.h"
+
+namespace bulletml {
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(GEMWAKE_FIXTURE_DIR) + "/bulletml/" + name; }
+
+// The converted patterns flown by the game's own pool, bullets and interpreter: bullets leave on
+// BulletML's frames and fly BulletML's headings and speeds.
+
+TEST(Flight, FanVolleysLeaveOnTheFramesTheWaitsSay) {
+    Conversion c = ImportFile(Fixture("fan.xml"));
+    ASSERT_TRUE(c.ok());
+    for (float rank : {0.0f, 1.0f}) {
+        FlightSetup s;
+        s.frames = 130;
+        s.rank = rank;
+        Flight f = Fly(c.pattern, s);
+        EXPECT_EQ(f.errors, 0) << f.firstError;
+        // 2 + 4 rank volleys of five, 40 - 20 rank frames apart.
+        const int volleys = rank == 0 ? 2 : 6, gap = rank == 0 ? 40 : 20;
+        ASSERT_EQ(f.bullets.size(), static_cast<size_t>(volleys * 5)) << "rank " << rank;
+        for (size_t i = 0; i < f.bullets.size(); ++i) EXPECT_EQ(f.bullets[i].born, static_cast<int>(i / 5) * gap);
+    }
+}
+
+TEST(Flight, SpiralStepsTenDegreesFromAnAimedFirstShot) {
+    Conversion c = ImportFile(Fixture("spiral.xml"));
+    ASSERT_TRUE(c.ok());
+    FlightSetup s;
+    s.frames = 100;
+    Flight f = Fly(c.pattern, s);
+    EXPECT_EQ(f.errors, 0) << f.firstError;
+    ASSERT_EQ(f.bullets.size(), 36u);
+    for (size_t i = 0; i < f.bullets.size(); ++i) {
+        const Path& p = f.bullets[i];
+        EXPECT_EQ(p.born, static_cast<int>(i));
+        ASSERT_GE(p.x.size(), 60u);
+        // The player is straight below: the first shot flies down (heading 180), each next one
+        // 10 degrees further clockwise. BulletML's y points down the screen.
+        const double h = (180 + 10.0 * static_cast<double>(i)) * M_PI / 180;
+        const double dx = p.x[59] - p.x[9], dy = p.y[59] - p.y[9];
+        EXPECT_NEAR(std::atan2(dx, -dy), std::atan2(std::sin(h), std::cos(h)), 0.01) << "bullet " << i;
+        // Speed 2 a frame: 100 units in 50 frames, give or take one physics step of travel (our
+        // bullets move 50 times a second, 2.4 units a step).
+        EXPECT_NEAR(std::hypot(dx, dy), 2 * 50, 2.5) << "bullet " << i;
+    }
+}
+
+TEST(Flight, TurningBulletSwingsSpeedsUpAndFiresBack) {
+    Conversion c = ImportFile(Fixture("turning.xml"));
+    ASSERT_TRUE(c.ok());
+    FlightSetup s;
+    s.frames = 60;
+    s.draw = 0;  // fired straight up
+    Flight f = Fly(c.pattern, s);
+    EXPECT_EQ(f.errors, 0) << f.firstError;
+    ASSERT_EQ(f.bullets.size(), 2u);
+    const Path& b = f.bullets[0];
+    EXPECT_EQ(b.died, 30);
+    // By then it has sped up to 2 a frame and swung round to the right (per-frame steps are
+    // physics steps: compare over several frames).
+    size_t k = b.x.size() - 1;
+    EXPECT_NEAR(std::hypot(b.x[k] - b.x[k - 8], b.y[k] - b.y[k - 8]) / 8, 2, 0.35);
+    EXPECT_GT(b.x[k] - b.x[k - 1], 1.0);
+    const Path& child = f.bullets[1];
+    EXPECT_EQ(child.born, 30);
+    EXPECT_NEAR(child.x[0], b.x[k], 2.5);  // fired where its firer was
+    // Relative 180 to its firer, fully turned by then: straight back left, at the default 1 a frame.
+    k = child.x.size() - 1;
+    EXPECT_NEAR((child.x[k] - child.x[k - 20]) / 20, -1, 0.07);
+    EXPECT_NEAR((child.y[k] - child.y[k - 20]) / 20, 0, 0.07);
+}
+
+}  // namespace
+}  // namespace bulletml
