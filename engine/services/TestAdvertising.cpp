@@ -37,10 +37,8 @@ const char* AdResultName(AdResult r) {
 namespace {
 
 constexpr std::pair<TestAdSettings::Fault, const char*> kFaults[] = {
-    {TestAdSettings::Fault::None, "none"},
-    {TestAdSettings::Fault::NeverReady, "never ready"},
-    {TestAdSettings::Fault::Error, "error"},
-    {TestAdSettings::Fault::Skipped, "skipped"},
+    {TestAdSettings::Fault::None, "none"},     {TestAdSettings::Fault::NeverReady, "never ready"},
+    {TestAdSettings::Fault::Error, "error"},   {TestAdSettings::Fault::Skipped, "skipped"},
     {TestAdSettings::Fault::Failed, "failed"},
 };
 constexpr std::pair<TestAdSettings::Kind, const char*> kKinds[] = {
@@ -177,7 +175,9 @@ const Color kPale{0.78f, 0.82f, 0.9f, 1.0f};
 // ---- the service ------------------------------------------------------------------------------------
 
 TestAdvertising::TestAdvertising(bool headless, const json& settings, json ui)
-    : headless_(headless), ui_(std::move(ui)), scene_(std::make_unique<Scene>("Advertising")),
+    : headless_(headless),
+      ui_(std::move(ui)),
+      scene_(std::make_unique<Scene>("Advertising")),
       pointer_(std::make_unique<UiPointer>()) {
     settings_.Apply(settings, "content/settings.json");
     for (auto& [name, kind] : settings_.placements) placements_[name].kind = kind;
@@ -449,14 +449,14 @@ void TestAdvertising::BuildOverlay() {
         &Label(Box(s, &root, "Placement", {0.5f, 1}, {0.5f, 1}, {0, -320}, {1000, 60}), "", 46, kPale, false);
     GameObject& card = Box(s, &root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {880, 760});
     Fill(card, {0.13f, 0.16f, 0.25f, 1});
-    Label(Box(s, &card, "Mark", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {800, 320}), "AD", 300,
-          {0.26f, 0.31f, 0.46f, 1}, true);
+    Label(Box(s, &card, "Mark", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {800, 320}), "AD", 300, {0.26f, 0.31f, 0.46f, 1},
+          true);
     Label(Box(s, &card, "Line", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -170}, {800, 70}), "Your advertisement here", 52,
           {0.92f, 0.94f, 1, 1}, true);
     Label(Box(s, &card, "Small", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -250}, {800, 60}),
           "A real network plays its video here.", 34, kPale, false);
-    countdownLabel_ =
-        &Label(Box(s, &root, "Countdown", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -370}, {1000, 80}), "", 54, {1, 1, 1, 1}, true);
+    countdownLabel_ = &Label(Box(s, &root, "Countdown", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -370}, {1000, 80}), "", 54,
+                             {1, 1, 1, 1}, true);
     GameObject& bar = Box(s, &root, "Progress", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -450}, {880, 26});
     Fill(bar, {0.2f, 0.23f, 0.32f, 1});
     GameObject& fill = FullScreen(s, &bar, "Fill");
@@ -476,8 +476,8 @@ void TestAdvertising::BuildOverlay() {
     Label(FullScreen(s, &skip, "Caption"), "SKIP", 50, {1, 1, 1, 1}, true);
     skipControl_ = &skip;
 
-    footerLabel_ =
-        &Label(Box(s, &root, "Footer", {0.5f, 0}, {0.5f, 0}, {0, 70}, {1000, 50}), "", 30, {0.5f, 0.55f, 0.65f, 1}, false);
+    footerLabel_ = &Label(Box(s, &root, "Footer", {0.5f, 0}, {0.5f, 0}, {0, 70}, {1000, 50}), "", 30,
+                          {0.5f, 0.55f, 0.65f, 1}, false);
     root.SetActive(false);
     overlay_ = &root;
 
@@ -500,8 +500,9 @@ void TestAdvertising::BuildOverlay() {
 
 void TestAdvertising::RefreshOverlay() {
     if (footerLabel_)
-        footerLabel_->text = initialized_ ? fmt::format("game {} \u00b7 {}", gameId_, testMode_ ? "test mode" : "test provider")
-                                          : std::string("not initialized");
+        footerLabel_->text = initialized_
+                                 ? fmt::format("game {} \u00b7 {}", gameId_, testMode_ ? "test mode" : "test provider")
+                                 : std::string("not initialized");
     if (!showing_) return;
     const Showing& s = *showing_;
     bool rewarded = s.kind == TestAdSettings::Kind::Rewarded;
@@ -524,7 +525,8 @@ void TestAdvertising::RefreshOverlay() {
 
 void TestAdvertising::RefreshBanner() {
     if (settings_.fault == TestAdSettings::Fault::Error && IsReady(bannerPlacement_)) {
-        Queue(Notice::What::Error, "test advertising: showing the banner \"" + bannerPlacement_ + "\" failed with an error");
+        Queue(Notice::What::Error,
+              "test advertising: showing the banner \"" + bannerPlacement_ + "\" failed with an error");
         bannerPlacement_.clear();
     }
     bool visible = !bannerPlacement_.empty() && IsReady(bannerPlacement_);

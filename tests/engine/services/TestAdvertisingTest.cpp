@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"negative delay", {{"readyDelaySeconds", -1}}, "advertising.readyDelaySeconds"},
                       BadSetting{"zero rewarded length", {{"rewardedSeconds", 0}}, "advertising.rewardedSeconds"},
                       BadSetting{"unknown fault", {{"fault", "sometimes"}}, "advertising.fault"},
-                      BadSetting{"unknown kind", {{"placements", {{"video", "popup"}}}}, "advertising.placements.video"},
+                      BadSetting{
+                          "unknown kind", {{"placements", {{"video", "popup"}}}}, "advertising.placements.video"},
                       BadSetting{"unknown key", {{"gameID", "1234567"}}, "advertising.gameID"}),
     ByName{});
 
@@ -174,15 +175,14 @@ TEST_P(AdView, EndsAsItsControlSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AdView,
-    ::testing::Values(ViewCase{"interstitial closed at once is skipped", "video", 0.1, "close", true, "skipped"},
-                      ViewCase{"interstitial closed after its end is finished", "video", 2.1, "close", true, "finished"},
-                      ViewCase{"interstitial waits for the player", "video", 10, "", false, ""},
-                      ViewCase{"rewarded skipped during the countdown", "rewardedVideo", 1, "skip", true, "skipped"},
-                      ViewCase{"rewarded cannot be closed during the countdown", "rewardedVideo", 1, "close", false,
-                               ""},
-                      ViewCase{"rewarded closed after the countdown", "rewardedVideo", 3.1, "close", true, "finished"},
-                      ViewCase{"rewarded offers no skip after the countdown", "rewardedVideo", 3.1, "skip", false,
-                               ""}),
+    ::testing::Values(
+        ViewCase{"interstitial closed at once is skipped", "video", 0.1, "close", true, "skipped"},
+        ViewCase{"interstitial closed after its end is finished", "video", 2.1, "close", true, "finished"},
+        ViewCase{"interstitial waits for the player", "video", 10, "", false, ""},
+        ViewCase{"rewarded skipped during the countdown", "rewardedVideo", 1, "skip", true, "skipped"},
+        ViewCase{"rewarded cannot be closed during the countdown", "rewardedVideo", 1, "close", false, ""},
+        ViewCase{"rewarded closed after the countdown", "rewardedVideo", 3.1, "close", true, "finished"},
+        ViewCase{"rewarded offers no skip after the countdown", "rewardedVideo", 3.1, "skip", false, ""}),
     ByName{});
 
 TEST_F(AdProvider, HeadlessAViewClosesItselfOnceItHasPlayed) {
@@ -220,7 +220,8 @@ TEST_F(AdProvider, ShowingWhatIsNotThereFailsWithAnError) {
     Frames(kFrame);
     EXPECT_FALSE(ads.covering());
     int failed = 0;
-    for (const std::string& h : heard.heard) failed += h.find(" failed") != std::string::npos && h.rfind("finished", 0) == 0;
+    for (const std::string& h : heard.heard)
+        failed += h.find(" failed") != std::string::npos && h.rfind("finished", 0) == 0;
     EXPECT_EQ(failed, 4);
     EXPECT_TRUE(heard.Heard("error placement \"video\" is not ready"));
 }
@@ -280,10 +281,10 @@ TEST_F(AdProvider, TheBannerShowsOnceReadyAndHidesWithoutGoing) {
 
 struct FaultCase {
     const char* fault;
-    bool ready;         // placements report ready
-    bool shows;         // a full-screen view comes up
-    bool bannerShows;   // the banner comes up
-    const char* ends;   // the result of a full-screen view after its length (headless)
+    bool ready;        // placements report ready
+    bool shows;        // a full-screen view comes up
+    bool bannerShows;  // the banner comes up
+    const char* ends;  // the result of a full-screen view after its length (headless)
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
 
@@ -372,7 +373,8 @@ TEST_F(AdDrawing, TheBannerTakesItsStripAndAViewTheWholeScreen) {
     EXPECT_TRUE(Green({40, 60})) << "the banner is a strip, not the whole bottom";
     ads.Show("video");
     Draw();
-    for (vec2 p : {vec2{540, 960}, vec2{20, 20}, vec2{1060, 1900}, vec2{540, 400}}) EXPECT_FALSE(Green(p)) << p.x << "," << p.y;
+    for (vec2 p : {vec2{540, 960}, vec2{20, 20}, vec2{1060, 1900}, vec2{540, 400}})
+        EXPECT_FALSE(Green(p)) << p.x << "," << p.y;
     SDL_Color band = At({300, 1860});
     EXPECT_GT(band.r, 200);
     EXPECT_GT(band.g, 150);
