@@ -23,7 +23,7 @@ class ShopMenu;
 class PowerupListings : public gw::Component {
 public:
     bool randomizeItem = true;
-    int32_t curItemID = -1;                      // -1: an empty slot
+    int32_t curItemID = -1;                        // -1: an empty slot
     std::vector<gw::Asset<gw::Sprite>> powerList;  // icons by item ID
     gw::Ref<gw::Image> itemIcon;
     gw::Ref<DragPlayer> player;

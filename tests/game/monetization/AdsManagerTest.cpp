@@ -22,7 +22,8 @@ using Kind = gw::TestAdSettings::Kind;
 
 // Quick test advertisements: ready at once, a tenth of a second long.
 void QuickAds(gw::TestAdvertising& ads, const char* fault = "none") {
-    ads.Configure({{"readyDelaySeconds", 0.0}, {"interstitialSeconds", 0.1}, {"rewardedSeconds", 0.1}, {"fault", fault}});
+    ads.Configure(
+        {{"readyDelaySeconds", 0.0}, {"interstitialSeconds", 0.1}, {"rewardedSeconds", 0.1}, {"fault", fault}});
 }
 
 // ---- the play counter -------------------------------------------------------------------------
@@ -59,9 +60,7 @@ protected:
         for (int i = 0; i < 60 && (engine.advertising().covering() || !engine.advertising().IsReady("video")); ++i)
             Step();
     }
-    int Interstitials() const {
-        return const_cast<gw::Engine&>(engine).advertising().shownCount(Kind::Interstitial);
-    }
+    int Interstitials() const { return const_cast<gw::Engine&>(engine).advertising().shownCount(Kind::Interstitial); }
 
     AdsManager* ads = nullptr;
     GameData* data = nullptr;
@@ -91,16 +90,15 @@ TEST_P(Cadence, EveryNthCountedPlayShowsTheInterstitialAndEachPlayIsSaved) {
     EXPECT_EQ(ReadSave().playsUntilAd, c.saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Cadence,
-    ::testing::Values(CadenceCase{"the fifth play after four stored", 5, 4, 1, 1, 0},
-                      CadenceCase{"ten plays from none", 5, 0, 10, 2, 0},
-                      CadenceCase{"seven plays from none", 5, 0, 7, 1, 2},
-                      CadenceCase{"four plays from none show nothing", 5, 0, 4, 0, 4},
-                      CadenceCase{"one play per advertisement", 1, 0, 3, 3, 0},
-                      CadenceCase{"zero plays per advertisement is every play", 0, 0, 2, 2, 0},
-                      CadenceCase{"a stored count past the cadence", 3, 8, 1, 1, 0}),
-    gw::test::ByName{});
+INSTANTIATE_TEST_SUITE_P(Table, Cadence,
+                         ::testing::Values(CadenceCase{"the fifth play after four stored", 5, 4, 1, 1, 0},
+                                           CadenceCase{"ten plays from none", 5, 0, 10, 2, 0},
+                                           CadenceCase{"seven plays from none", 5, 0, 7, 1, 2},
+                                           CadenceCase{"four plays from none show nothing", 5, 0, 4, 0, 4},
+                                           CadenceCase{"one play per advertisement", 1, 0, 3, 3, 0},
+                                           CadenceCase{"zero plays per advertisement is every play", 0, 0, 2, 2, 0},
+                                           CadenceCase{"a stored count past the cadence", 3, 8, 1, 1, 0}),
+                         gw::test::ByName{});
 
 TEST_F(PlayCounter, TheCountSurvivesARestart) {
     Start();

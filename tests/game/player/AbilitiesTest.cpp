@@ -18,8 +18,8 @@ using gw::vec3;
 class Abilities : public player_test::PlayerTest {
 protected:
     Abilities() {
-        for (const char* s : {"sprites/ui/ability_minimize.svg", "sprites/ui/ability_slow.svg",
-                              "sprites/ui/ability_invincible.svg"})
+        for (const char* s :
+             {"sprites/ui/ability_minimize.svg", "sprites/ui/ability_slow.svg", "sprites/ui/ability_invincible.svg"})
             sprites.push_back(gw::Asset<gw::Sprite>::Load(s));
         player->abilitySprites = {nullptr, sprites[0], sprites[1], sprites[2]};
         for (const char* n : {"Slot0", "Slot1"}) {
@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Purchase,
                                            PurchaseCase{"exactly the price buys a life", 5, 5, 0, 0, 0, 1, -1},
                                            PurchaseCase{"a free minimize", 0, 0, 1, 0, 0, 0, 1},
                                            PurchaseCase{"invincibility for twenty", 21, 20, 3, 1, 1, 0, 3},
-                                           PurchaseCase{"an unknown item spends and gives nothing", 6, 5, 7, 1, 1, 0, -1},
+                                           PurchaseCase{"an unknown item spends and gives nothing", 6, 5, 7, 1, 1, 0,
+                                                        -1},
                                            PurchaseCase{"a negative price is no price", 3, -2, 1, -1, 3, 0, -1}),
                          gw::test::ByName{});
 
