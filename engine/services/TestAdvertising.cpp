@@ -387,10 +387,10 @@ void TestAdvertising::Configure(const json& values) {
     std::erase_if(placements_, [&](auto& p) { return !settings_.placements.count(p.first); });
     if (settings_.fault == TestAdSettings::Fault::NeverReady)
         for (auto& [name, p] : placements_) p.ready = false, p.loadingFor = -1;
-    // A placement that has never started loading (configured before Initialize) waits for it.
+    // What is still loading starts again under the new settings (before Initialize, it waits for it).
     if (initialized_)
         for (auto& [name, p] : placements_)
-            if (!p.ready && p.loadingFor < 0 && !(showing_ && showing_->placement == name)) StartLoading(p);
+            if (!p.ready && !(showing_ && showing_->placement == name)) StartLoading(p);
     RefreshOverlay();
     RefreshBanner();
 }
