@@ -162,7 +162,9 @@ TEST_P(AdView, EndsAsItsControlSays) {
     EXPECT_TRUE(heard.heard.empty()) << "notifications wait for the next frame";
     Frames(c.watch);
     EXPECT_TRUE(heard.Heard(std::string("started ") + c.placement));
-    if (*c.control) EXPECT_EQ(ads.Press(c.control), c.offered);
+    if (*c.control) {
+        EXPECT_EQ(ads.Press(c.control), c.offered);
+    }
     Frames(kFrame);
     if (*c.result) {
         EXPECT_FALSE(ads.covering());
