@@ -15,6 +15,10 @@
 #include "game/gems/Gem.h"
 #include "game/gems/GemSpawner.h"
 #include "game/gems/TimeToDie.h"
+#include "game/monetization/AdsManager.h"
+#include "game/monetization/BannerAds.h"
+#include "game/monetization/PowerupListings.h"
+#include "game/monetization/ShopMenu.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
@@ -72,4 +76,8 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<BulletPattern>("BulletPattern");
     gw::TypeRegistry::Register<BulletPatternInfo>("BulletPatternInfo");
     gw::TypeRegistry::Register<PatternLab>("PatternLab");
+    gw::TypeRegistry::Register<AdsManager>("AdsManager");
+    gw::TypeRegistry::Register<BannerAds>("BannerAds");
+    gw::TypeRegistry::Register<ShopMenu>("ShopMenu");
+    gw::TypeRegistry::Register<PowerupListings>("PowerupListings");
 }

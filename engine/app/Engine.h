@@ -36,6 +36,7 @@ class AnimationSystem;
 class AudioSystem;
 class UiSystem;
 class EngineSystem;
+class TestAdvertising;
 
 struct EngineOptions {
     bool headless = true;
@@ -69,6 +70,8 @@ public:
     AnimationSystem& animation() { return *animation_; }
     AudioSystem& audio() { return *audio_; }
     UiSystem& ui() { return *ui_; }
+    // The advertising service (provided to scenes as Advertising): the local test provider.
+    TestAdvertising& advertising() { return *advertising_; }
     const Services& services() const { return services_; }
 
     // Scenes: by build index or name, now (tools, start-up) or at the end of the frame (game code).
@@ -95,6 +98,9 @@ private:
     // Makes a new, empty scene the engine's own and the active one.
     Scene& MakeScene(const std::string& name);
     void ProcessSceneLoad();
+    // A frame while a full-screen advertisement has the foreground: input reaches it and the
+    // screen is drawn, the game world stands still.
+    void CoveredFrame(double unscaledDelta);
 
     EngineOptions options_;
     Settings settings_;
@@ -107,6 +113,9 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<TestAdvertising> advertising_;
+    struct Overlays;  // what is drawn over the world: the UI, then advertisements
+    std::unique_ptr<Overlays> overlays_;
     Services services_;
     std::optional<std::string> pendingScene_;
     bool quitRequested_ = false;
