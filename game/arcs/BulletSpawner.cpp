@@ -38,6 +38,7 @@ void BulletSpawner::Describe(gw::Fields& f) {
 
 void BulletSpawner::Bind(gw::Methods& m) {
     m("StartShooting", &BulletSpawner::StartShooting);
+    m("CurrentPattern", &BulletSpawner::CurrentPattern);
     m("InstantSemiCircle", &BulletSpawner::InstantSemiCircle);
     m("SpawnInstantArcBullets", &BulletSpawner::SpawnInstantArcBullets);
     m("SpawnDelayedArcBullets", &BulletSpawner::SpawnDelayedArcBullets);

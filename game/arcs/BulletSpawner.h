@@ -42,7 +42,7 @@ public:
 
     void StartShooting() {}
     // The name of the pattern started last ("" before the first).
-    const std::string& CurrentPattern() const { return currentPattern_; }
+    std::string CurrentPattern() { return currentPattern_; }
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
