@@ -165,10 +165,12 @@ std::string ArcLab::Caption() {
                 if (gw::GameObject* o = arcSpawner->activeObelisks.front().first.Get())
                     if (auto* s = o->GetComponent<BulletSpawner>(); s && !s->CurrentPattern().empty())
                         now = s->CurrentPattern();
+            // Random arcs hold 3 up to one less than the level's count.
+            std::string sizes = count > 4 ? fmt::format("3 to {}", count - 1) : "3";
             return fmt::format(
-                "Arc spawner, level {}: arcs of 3 to {} at speed {:g}, {:g} s between patterns. Now: {}\n"
+                "Arc spawner, level {}: arcs of {} bullets at speed {:g}, {:g} s between patterns. Now: {}\n"
                 "Z/X level, B bouncing ring",
-                level, std::max(3, count - 1), speed, pause, now);
+                level, sizes, speed, pause, now);
         }
         case kCurves:
             return std::string(
