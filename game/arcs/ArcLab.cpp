@@ -16,6 +16,7 @@
 #include "game/arcs/OldBullet.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/enemies/EnemySpawner.h"
+#include "game/patterns/BulletManager.h"
 
 namespace {
 constexpr const char* kPreviewName = "Bullet Pattern";
@@ -75,6 +76,8 @@ void ArcLab::Leave(int32_t m) {
     switch (m) {
         case kPatterns:
             if (scripted) scripted->SetActive(false);
+            // Its bullets in flight go back to their pool with it.
+            if (BulletManager* pool = BulletManager::instance.Get()) pool->DeactivateAll();
             break;
         case kArcSpawner:
             if (arcSpawner) arcSpawner->StopEnemies();

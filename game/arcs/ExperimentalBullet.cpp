@@ -19,6 +19,7 @@ void ExperimentalBullet::Describe(gw::Fields& f) {
     f("curveMultiplier", curveMultiplier);
     f("primaryCurve", primaryCurve);
     f("lateralCurve", lateralCurve);
+    f("rb", rb);
     f("spawnTime", spawnTime);
     f("startingY", startingY);
 }

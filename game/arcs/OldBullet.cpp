@@ -29,10 +29,13 @@ void OldBullet::Describe(gw::Fields& f) {
     f("canBounce", canBounce);
     f("lifeTime", lifeTime);
     f("target", target);
+    f("rb", rb);
+    f("ePathing", ePathing);
     f("curMovement", curMovement);
     f("curDirection", curDirection);
     f("bounceCount", bounceCount);
     f("lifeStart", lifeStart);
+    f("sr", sr);
 }
 
 void OldBullet::Bind(gw::Methods& m) {
