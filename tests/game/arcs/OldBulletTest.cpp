@@ -191,10 +191,16 @@ TEST_F(OldBulletTest, OnceTheCourseRanSidewaysNoBulletBouncesAgain) {
     UntilPhysicsStep();
     EXPECT_FALSE(b.canBounce);
     EXPECT_EQ(b.gameObject().layer(), OldBullet::kFlyingLayer);
-    gw::Ref<gw::GameObject> self = &b.gameObject();
-    StepUntil([&] { return !self; }, 300);
-    EXPECT_FALSE(self) << "through the wall and out of the view";
-    EXPECT_EQ(b.bounceCount, 0);
+    gw::Ref<OldBullet> bullet = &b;
+    int bounces = 0;
+    StepUntil(
+        [&] {
+            if (OldBullet* o = bullet.Get()) bounces = o->bounceCount;
+            return !bullet;
+        },
+        300);
+    EXPECT_FALSE(bullet) << "through the wall and out of the view";
+    EXPECT_EQ(bounces, 0);
 }
 
 TEST_F(OldBulletTest, TheCourseRunningRightAlsoStopsBouncing) {
