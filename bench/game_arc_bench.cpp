@@ -178,7 +178,7 @@ void BM_ArcBulletsInFlight(benchmark::State& state) {
     state.counters["allocs_per_bullet_made"] = created > 0 ? static_cast<double>(allocs) / created : 0;
 }
 
-BENCHMARK(BM_ArcBulletsInFlight)->Arg(18)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_ArcBulletsInFlight)->Arg(19)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // One bullet as the spawner places it: instantiated facing its arc's centre, then set up.
 void Place(const gw::TemplateRef& t, int i) {
