@@ -1,6 +1,12 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/TypeRegistry.h"
+#include "game/arcs/ArcLab.h"
+#include "game/arcs/BulletSpawner.h"
+#include "game/arcs/EditorBulletPatternCreator.h"
+#include "game/arcs/ExperimentalBullet.h"
+#include "game/arcs/OldBullet.h"
+#include "game/course/CamColliders.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
 #include "game/course/IntermissionBanner.h"
@@ -80,4 +86,10 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<BannerAds>("BannerAds");
     gw::TypeRegistry::Register<ShopMenu>("ShopMenu");
     gw::TypeRegistry::Register<PowerupListings>("PowerupListings");
+    gw::TypeRegistry::Register<CamColliders>("CamColliders");
+    gw::TypeRegistry::Register<OldBullet>("OldBullet");
+    gw::TypeRegistry::Register<BulletSpawner>("BulletSpawner");
+    gw::TypeRegistry::Register<ExperimentalBullet>("ExperimentalBullet");
+    gw::TypeRegistry::Register<EditorBulletPatternCreator>("EditorBulletPatternCreator");
+    gw::TypeRegistry::Register<ArcLab>("ArcLab");
 }
