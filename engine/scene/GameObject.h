@@ -85,6 +85,8 @@ private:
     friend class Component;
     Component& AttachComponent(std::unique_ptr<Component> c, const TypeInfo& type);
     void PropagateActivation(bool parentActive);
+    // Component `c` is still the one at index i.
+    bool Holds(size_t i, const Component* c) const;
     void EnterScene(Scene* s);
 
     std::string name_;
