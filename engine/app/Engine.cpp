@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/AssetLoader.h"
 #include "engine/ui/UiSystem.h"
 
 namespace gw {
@@ -55,6 +56,8 @@ void Engine::Start() {
     renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"));
     audio_ = std::make_unique<AudioSystem>(options_.headless, &clock_);
     ui_ = std::make_unique<UiSystem>(*input_, settings_.Section("ui"));
+    loader_ = std::make_unique<AssetLoader>(AssetLoader::OptionsFrom(settings_.Section("loader"), options_.headless));
+    input_->Configure(settings_.Section("input"));
 
     // What input needs from its neighbours: the window's letterbox, what a press lands on, and
     // who pauses the sound while the app is away.
@@ -82,6 +85,7 @@ void Engine::Start() {
     services_.Provide(renderer_.get());
     services_.Provide(audio_.get());
     services_.Provide(ui_.get());
+    services_.Provide(loader_.get());
     MakeScene("Untitled");
 }
 
@@ -93,6 +97,7 @@ Engine::~Engine() {
     }
     scene_.reset();
     scheduler_.StopAll();
+    loader_.reset();  // joins its workers; what they decoded is dropped
     ui_.reset();
     audio_.reset();
     renderer_.reset();
@@ -146,7 +151,8 @@ void Engine::Frame(double delta) {
     ui_->AfterPhysics();
     scene_->RunPendingStarts();  // 5
     scene_->RunFrame();
-    scheduler_.ResumeFrameWaiters();          // 6
+    loader_->Pump();  // 6
+    scheduler_.ResumeFrameWaiters();
     animation_->Animate(clock_.deltaTime());  // 7
     renderer_->Render();                      // 8
     scene_->ProcessDestructions();            // 9

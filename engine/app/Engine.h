@@ -7,7 +7,8 @@
 //      contact hooks, then sequences waiting for the next physics step;
 //   4. pointer hooks, then UI presses;
 //   5. OnStart for components enabled since step 2, then OnFrame on all (creation order);
-//   6. sequences whose wait is over (next frame, game time, real time);
+//   6. finished asset loads are completed (AssetLoader), then sequences whose wait is over (next
+//      frame, game time, real time);
 //   7. animation (and its events);
 //   8. rendering (the UI over the world);
 //   9. end of frame: destructions, then a requested scene load.
@@ -36,6 +37,7 @@ class AnimationSystem;
 class AudioSystem;
 class UiSystem;
 class EngineSystem;
+class AssetLoader;
 
 struct EngineOptions {
     bool headless = true;
@@ -69,6 +71,7 @@ public:
     AnimationSystem& animation() { return *animation_; }
     AudioSystem& audio() { return *audio_; }
     UiSystem& ui() { return *ui_; }
+    AssetLoader& loader() { return *loader_; }
     const Services& services() const { return services_; }
 
     // Scenes: by build index or name, now (tools, start-up) or at the end of the frame (game code).
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<AssetLoader> loader_;
     Services services_;
     std::optional<std::string> pendingScene_;
     bool quitRequested_ = false;
