@@ -137,6 +137,7 @@ void Engine::Frame(double delta) {
     scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
     input_->BeginFrame();  // 1
     audio_->BeginFrame();
+    loader_->BeginFrame();
     scene_->RunPendingStarts();         // 2
     while (clock_.TakePhysicsStep()) {  // 3
         scheduler_.BeginPhysicsStep(clock_.physicsStepCount());

@@ -20,6 +20,7 @@ struct AssetRequest {
     AssetKind kind = AssetKind::Sprite;
     Task task;
     bool needsDecode = true;
+    uint64_t frame = 0;  // the loader's frame it was asked for in
     bool instantiate = false;
     bool hasParent = false;
     Ref<GameObject> parent;
@@ -144,6 +145,7 @@ AssetLoad AssetLoader::Instantiate(const std::string& path, GameObject* parent) 
 }
 
 AssetLoad AssetLoader::Queue(Request r) {
+    r->frame = frame_;
     order_.push_back(r);
     if (r->needsDecode && options_.workers > 0) {
         StartWorkers();
@@ -216,7 +218,8 @@ void AssetLoader::Finish(const Request& r) {
         if (!asset) asset = decoders::Finish(r->kind, r->path, decoders::Decode(r->kind, r->path));
         r->asset = asset;
         if (r->instantiate) {
-            if (r->hasParent && (!r->parent || r->parent->IsDestroyed())) throw ContentError(r->path + ": the parent to instantiate under is gone");
+            if (r->hasParent && (!r->parent || r->parent->IsDestroyed()))
+                throw ContentError(r->path + ": the parent to instantiate under is gone");
             TemplateRef t(std::static_pointer_cast<Template>(asset), r->path);
             r->instance = &gw::Instantiate(t, r->parent.Get());
         }
@@ -234,7 +237,7 @@ void AssetLoader::Pump() {
     const auto budget = std::chrono::duration<double, std::milli>(options_.frameBudgetMs);
     for (int n = 0; n < options_.finishesPerFrame && !order_.empty(); ++n) {
         Request r = order_.front();
-        if (!Ready(r, options_.waitForDecodes)) break;
+        if (r->frame >= frame_ || !Ready(r, options_.waitForDecodes)) break;
         order_.pop_front();
         Finish(r);
         if (!options_.waitForDecodes && Clock::now() - start > budget) break;

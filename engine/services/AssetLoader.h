@@ -9,7 +9,9 @@
 //   if (l.failed()) Log::Error("{}", l.error());   // the error names the file
 //
 // The engine pumps the loader once a frame, right before the sequences whose wait is over resume
-// (frame step 6). With a window the pump finishes what the workers have decoded, within a small
+// (frame step 6); a load finishes at the earliest in the frame after the one it was asked for in, so
+// asking never holds up the frame that asks (the first frame of a loading screen draws at once).
+// With a window the pump finishes what the workers have decoded, within a small
 // time budget, and never waits for them; headless (fixed steps) it finishes a fixed number of
 // requests a frame in order, waiting for their decode if need be, so a headless run with one seed
 // stays the same run. With no workers ("loader": {"workers": 0}) the pump decodes on the main
@@ -95,7 +97,10 @@ public:
     // keeping the template's local placement. Fails when `parent` is gone (or going) by then.
     AssetLoad Instantiate(const std::string& contentPath, GameObject* parent);
 
-    // Main thread, once a frame: finishes what is ready, in request order.
+    // Main thread: a new frame begins (frame step 1).
+    void BeginFrame() { ++frame_; }
+    // Main thread, once a frame: finishes what is ready of what was asked for in earlier frames, in
+    // request order.
     void Pump();
     // Finishes every request made so far, waiting for their decodes (tools, benchmarks, tests).
     void Drain();
@@ -120,6 +125,7 @@ private:
     void Finish(const Request& r);
 
     Options options_;
+    uint64_t frame_ = 0;
     std::deque<Request> order_;                                           // main thread: to finish, in order
     std::map<std::string, std::weak_ptr<detail::AssetRequest>> loading_;  // main thread: shared loads
     std::mutex mutex_;

@@ -78,6 +78,25 @@ TEST_F(AssetLoaderTest, ALoadFinishesInTheFramePumpAndResumesItsSequenceOnTheMai
     EXPECT_EQ(loader().pending(), 0u);
 }
 
+// Asks for a load in its first frame.
+class Asker : public Component {
+public:
+    AssetLoad load;
+    void OnFrame() override {
+        if (!load) load = Service<AssetLoader>("asset loader").Load("sprites/gems/sparkle.svg");
+    }
+};
+
+TEST_F(AssetLoaderTest, ALoadAskedForInAFrameFinishesInTheNextOne) {
+    auto& asker = scene().CreateObject("Asker").AddComponent<Asker>();
+    Step();
+    ASSERT_TRUE(asker.load);
+    EXPECT_FALSE(asker.load.finished()) << "asking never holds up the frame that asks";
+    Step();
+    EXPECT_TRUE(asker.load.finished());
+    EXPECT_FALSE(asker.load.failed()) << asker.load.error();
+}
+
 TEST_F(AssetLoaderTest, SoundsAndTemplatesLoadTheSameWay) {
     AssetLoad sound = loader().Load("sounds/hit.json");
     AssetLoad tmpl = loader().Load(kGlint);
@@ -201,6 +220,7 @@ TEST_F(AssetLoaderTest, WithoutWorkersThePumpDecodesItself) {
     AssetLoader own(o);
     AssetLoad l = own.Load("sprites/gems/gem.svg");
     EXPECT_FALSE(l.finished());
+    own.BeginFrame();
     own.Pump();
     EXPECT_TRUE(l.finished() && !l.failed()) << l.error();
 }
@@ -214,6 +234,7 @@ TEST_F(AssetLoaderTest, WithAWindowThePumpNeverWaitsButGetsThere) {
     AssetLoad l = own.Load("sounds/music.json");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!l.finished() && std::chrono::steady_clock::now() < until) {
+        own.BeginFrame();
         own.Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
