@@ -12,8 +12,15 @@
 #include "game/enemies/KeepUpright.h"
 #include "game/enemies/ObeliskAnimation.h"
 #include "game/enemies/PatternReadout.h"
+#include "game/gems/ColorChange.h"
+#include "game/gems/DestroyComponents.h"
+#include "game/gems/FirstRunHint.h"
+#include "game/gems/FloatingAnim.h"
 #include "game/gems/Gem.h"
 #include "game/gems/GemSpawner.h"
+#include "game/gems/OnClickDestroy.h"
+#include "game/gems/Sparkle.h"
+#include "game/gems/SparkleSpawner.h"
 #include "game/gems/TimeToDie.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
@@ -72,4 +79,11 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<BulletPattern>("BulletPattern");
     gw::TypeRegistry::Register<BulletPatternInfo>("BulletPatternInfo");
     gw::TypeRegistry::Register<PatternLab>("PatternLab");
+    gw::TypeRegistry::Register<FloatingAnim>("FloatingAnim");
+    gw::TypeRegistry::Register<ColorChange>("ColorChange");
+    gw::TypeRegistry::Register<SparkleSpawner>("SparkleSpawner");
+    gw::TypeRegistry::Register<Sparkle>("Sparkle");
+    gw::TypeRegistry::Register<OnClickDestroy>("OnClickDestroy");
+    gw::TypeRegistry::Register<DestroyComponents>("DestroyComponents");
+    gw::TypeRegistry::Register<FirstRunHint>("FirstRunHint");
 }
