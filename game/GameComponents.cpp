@@ -31,6 +31,7 @@
 #include "game/player/BulletClear.h"
 #include "game/player/DragPlayer.h"
 #include "game/player/InWaterDeath.h"
+#include "game/player/Player.h"
 #include "game/player/RunStateSwitch.h"
 #include "game/progress/AudioController.h"
 #include "game/progress/CurrentRunMetrics.h"
@@ -86,4 +87,5 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<OnClickDestroy>("OnClickDestroy");
     gw::TypeRegistry::Register<DestroyComponents>("DestroyComponents");
     gw::TypeRegistry::Register<FirstRunHint>("FirstRunHint");
+    gw::TypeRegistry::Register<Player>("Player");
 }
