@@ -1,10 +1,13 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/TypeRegistry.h"
+#include "game/assets/AssetPreloader.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
 #include "game/course/IntermissionBanner.h"
+#include "game/difficulty/DifficultyController.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/difficulty/TimedRun.h"
 #include "game/enemies/CyclePatterns.h"
 #include "game/enemies/EnemyController.h"
 #include "game/enemies/EnemySpawner.h"
@@ -87,5 +90,8 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<OnClickDestroy>("OnClickDestroy");
     gw::TypeRegistry::Register<DestroyComponents>("DestroyComponents");
     gw::TypeRegistry::Register<FirstRunHint>("FirstRunHint");
+    gw::TypeRegistry::Register<DifficultyController>("DifficultyController");
+    gw::TypeRegistry::Register<TimedRun>("TimedRun");
     gw::TypeRegistry::Register<Player>("Player");
+    gw::TypeRegistry::Register<AssetPreloader>("AssetPreloader");
 }
