@@ -79,12 +79,16 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> c, const TypeI
     if (scene_) {
         scene_->RegisterComponent(&ref);
         if (activeInHierarchy_) {
-            ref.created_ = true;
-            Scene::Guard(ref, "OnCreate", [&ref] { ref.OnCreate(); });
-            if (ref.enabled_ && activeInHierarchy_ && !ref.live_) {
-                ref.live_ = true;
-                Scene::Guard(ref, "OnEnable", [&ref] { ref.OnEnable(); });
-                scene_->QueueStart(&ref);
+            // As in activation: a hook that removes its own component at once leaves nothing to touch.
+            Component* c = &ref;
+            c->created_ = true;
+            Scene::Guard(*c, "OnCreate", [c] { c->OnCreate(); });
+            if (!Holds(c)) return ref;
+            if (c->enabled_ && activeInHierarchy_ && !c->live_) {
+                c->live_ = true;
+                Scene::Guard(*c, "OnEnable", [c] { c->OnEnable(); });
+                if (!Holds(c)) return ref;
+                scene_->QueueStart(c);
             }
         }
     }
@@ -145,6 +149,12 @@ void GameObject::PropagateActivation(bool parentActive) {
 
 bool GameObject::Holds(size_t i, const Component* c) const {
     return i < components_.size() && components_[i].get() == c;
+}
+
+bool GameObject::Holds(const Component* c) const {
+    for (const auto& own : components_)
+        if (own.get() == c) return true;
+    return false;
 }
 
 void GameObject::EnterScene(Scene* s) {

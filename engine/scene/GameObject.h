@@ -57,6 +57,8 @@ public:
 
     // On an active object the new component gets OnCreate and OnEnable before this returns, and
     // OnStart before its first physics step or frame.
+    // @warning A component whose hook removed it at once (DestroyImmediate) is gone when this
+    //   returns: do not use the reference then.
     template <class T, class... A>
     T& AddComponent(A&&... args);
     Component& AddComponent(const TypeInfo& type);
@@ -87,6 +89,8 @@ private:
     void PropagateActivation(bool parentActive);
     // Component `c` is still the one at index i.
     bool Holds(size_t i, const Component* c) const;
+    // Component `c` is still on this object.
+    bool Holds(const Component* c) const;
     void EnterScene(Scene* s);
 
     std::string name_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -147,8 +148,8 @@ AssetLoad AssetLoader::Instantiate(const std::string& path, GameObject* parent) 
 AssetLoad AssetLoader::Queue(Request r) {
     r->frame = frame_;
     order_.push_back(r);
+    if (r->needsDecode && options_.workers > 0) StartWorkers();
     if (r->needsDecode && options_.workers > 0) {
-        StartWorkers();
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(r);
@@ -161,7 +162,12 @@ AssetLoad AssetLoader::Queue(Request r) {
 void AssetLoader::StartWorkers() {
     // Made on first use: tests and tools that never load pay nothing for them.
     if (!workers_.empty()) return;
-    for (int i = 0; i < options_.workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    try {
+        for (int i = 0; i < options_.workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+        // A platform without threads (or out of them): the ones made work, else the pump decodes.
+        options_.workers = static_cast<int>(workers_.size());
+    }
 }
 
 void AssetLoader::WorkerLoop() {

@@ -99,5 +99,15 @@ gw::Sequence AssetPreloader::LoadAll() {
         co_await gw::NextFrame{};
     }
     done = true;
-    if (openScene) gw::SceneManager::LoadScene(scene);
+    if (!openScene) co_return;
+    try {
+        gw::SceneManager::LoadScene(scene);
+    } catch (const std::exception& e) {
+        Stop(e.what());
+    }
+    if (failed) co_return;
+    // The switch happens at the end of this frame and ends this sequence with the scene; a scene
+    // that then fails to build leaves this screen up, and it says so.
+    co_await gw::NextFrame{};
+    Stop("could not open " + scene + " (the log says why)");
 }

@@ -365,6 +365,32 @@ TEST_P(SelfRemovalDuringActivation, LeavesTheOthersTheirHooks) {
               (Hooks{"first:Start", "second:Start", "third:Start", "first:Frame", "second:Frame", "third:Frame"}));
 }
 
+// Removes itself at once from the hook it is made for.
+class Leaver : public Component {
+public:
+    explicit Leaver(std::string hook) : hook_(std::move(hook)) {}
+    void OnCreate() override { Leave("Create"); }
+    void OnEnable() override { Leave("Enable"); }
+
+private:
+    void Leave(const char* now) {
+        if (hook_ == now) gameObject().scene()->DestroyImmediate(this);
+    }
+    std::string hook_;
+};
+
+TEST_P(SelfRemovalDuringActivation, OfAComponentAddedToAnActiveObject) {
+    GameObject& o = scene().CreateObject("O");
+    Probe(o, "before");
+    o.AddComponent<Leaver>(GetParam().hook);  // its hooks run, and it goes, before this returns
+    EXPECT_EQ(o.GetComponent<Leaver>(), nullptr);
+    Probe(o, "after");
+    OrderProbe::ClearLog();
+    Step();
+    EXPECT_EQ(OrderProbe::Log(), (Hooks{"before:Start", "after:Start", "before:Frame", "after:Frame"}));
+    EXPECT_EQ(Errors(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, SelfRemovalDuringActivation,
                          ::testing::Values(SelfRemoval{"InOnCreate", "Create"}, SelfRemoval{"InOnEnable", "Enable"}),
                          ByName{});
