@@ -1,6 +1,7 @@
 #pragma once
-// The executable's life: options, the first scene, then window frames, fixed headless frames or
-// the driver. A bad content file ends start-up with its message and a non-zero status.
+// The executable's life: options, the first scene (--scene, else settings.json's "startScene",
+// else build index 0), then window frames, fixed headless frames or the driver. A bad content file ends start-up with
+// its message and a non-zero status.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -9,7 +10,7 @@ namespace gw {
 
 struct AppOptions {
     bool headless = false;
-    std::string scene;  // empty: build index 0
+    std::string scene;  // empty: settings.json's "startScene", else build index 0
     uint64_t seed = 1;
     double dt = 1.0 / 60.0;
     std::string dataDir;

@@ -17,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/TestAdvertising.h"
+#include "engine/services/AssetLoader.h"
 #include "engine/ui/UiSystem.h"
 
 namespace gw {
@@ -69,6 +70,8 @@ void Engine::Start() {
     ui_ = std::make_unique<UiSystem>(*input_, settings_.Section("ui"));
     advertising_ =
         std::make_unique<TestAdvertising>(options_.headless, settings_.Section("advertising"), settings_.Section("ui"));
+    loader_ = std::make_unique<AssetLoader>(AssetLoader::OptionsFrom(settings_.Section("loader"), options_.headless));
+    input_->Configure(settings_.Section("input"));
 
     // What input needs from its neighbours: the window's letterbox, what a press lands on, and
     // who pauses the sound while the app is away.
@@ -101,6 +104,7 @@ void Engine::Start() {
     services_.Provide(audio_.get());
     services_.Provide(ui_.get());
     services_.Provide<Advertising>(advertising_.get());
+    services_.Provide(loader_.get());
     MakeScene("Untitled");
 }
 
@@ -114,6 +118,7 @@ Engine::~Engine() {
     scheduler_.StopAll();
     if (renderer_) renderer_->SetOverlay(nullptr);
     advertising_.reset();
+    loader_.reset();  // joins its workers; what they decoded is dropped
     ui_.reset();
     audio_.reset();
     renderer_.reset();
@@ -155,6 +160,7 @@ void Engine::Frame(double delta) {
     input_->BeginFrame();  // 1
     advertising_->Update(FrameDelta(delta), input_->finger0());
     audio_->BeginFrame();
+    loader_->BeginFrame();
     scene_->RunPendingStarts();         // 2
     while (clock_.TakePhysicsStep()) {  // 3
         scheduler_.BeginPhysicsStep(clock_.physicsStepCount());
@@ -169,7 +175,8 @@ void Engine::Frame(double delta) {
     ui_->AfterPhysics();
     scene_->RunPendingStarts();  // 5
     scene_->RunFrame();
-    scheduler_.ResumeFrameWaiters();          // 6
+    loader_->Pump();  // 6
+    scheduler_.ResumeFrameWaiters();
     animation_->Animate(clock_.deltaTime());  // 7
     renderer_->Render();                      // 8
     scene_->ProcessDestructions();            // 9

@@ -7,7 +7,8 @@
 //      contact hooks, then sequences waiting for the next physics step;
 //   4. pointer hooks, then UI presses;
 //   5. OnStart for components enabled since step 2, then OnFrame on all (creation order);
-//   6. sequences whose wait is over (next frame, game time, real time);
+//   6. finished asset loads are completed (AssetLoader), then sequences whose wait is over (next
+//      frame, game time, real time);
 //   7. animation (and its events);
 //   8. rendering (the UI over the world);
 //   9. end of frame: destructions, then a requested scene load.
@@ -37,6 +38,7 @@ class AudioSystem;
 class UiSystem;
 class EngineSystem;
 class TestAdvertising;
+class AssetLoader;
 
 struct EngineOptions {
     bool headless = true;
@@ -72,6 +74,7 @@ public:
     UiSystem& ui() { return *ui_; }
     // The advertising service (provided to scenes as Advertising): the local test provider.
     TestAdvertising& advertising() { return *advertising_; }
+    AssetLoader& loader() { return *loader_; }
     const Services& services() const { return services_; }
 
     // Scenes: by build index or name, now (tools, start-up) or at the end of the frame (game code).
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<TestAdvertising> advertising_;
     struct Overlays;  // what is drawn over the world: the UI, then advertisements
     std::unique_ptr<Overlays> overlays_;
+    std::unique_ptr<AssetLoader> loader_;
     Services services_;
     std::optional<std::string> pendingScene_;
     bool quitRequested_ = false;
