@@ -267,14 +267,26 @@ std::vector<PatternPool> FindPatternPools() {
 
 int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
     namespace fs = std::filesystem;
-    std::vector<std::string> files;
+    // What to read, and how messages name it. Paths given here are the user's own: an absolute
+    // one is read where it is, anything else inside the content folder.
+    struct File {
+        std::string path, name;
+    };
+    std::vector<File> files;
     std::vector<std::string> roots;
     for (const std::string& p : paths)
         if (!p.empty()) roots.push_back(p);
     if (roots.empty()) roots.push_back("templates/patterns");
     int faults = 0;
     for (const std::string& p : roots) {
-        fs::path full = gw::Content::FullPath(p);
+        std::string full;
+        try {
+            full = p.front() == '/' ? p : gw::Content::FullPath(p);
+        } catch (const std::exception& e) {
+            out << e.what() << "\n";
+            ++faults;
+            continue;
+        }
         std::error_code ec;
         if (fs::is_directory(full, ec)) {
             std::vector<std::string> found;
@@ -285,16 +297,16 @@ int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
                 out << p << ": no pattern files here\n";
                 ++faults;
             }
-            files.insert(files.end(), found.begin(), found.end());
+            for (const std::string& f : found) files.push_back({f, f});
         } else {
-            files.push_back(p);
+            files.push_back({full, p});
         }
     }
     std::vector<PatternPool> pools = FindPatternPools();
     if (pools.empty()) out << "note: no scene in the build list has a BulletManager; template indices not checked\n";
-    for (const std::string& file : files) {
+    for (const auto& [path, file] : files) {
         try {
-            gw::Json j = gw::Content::ReadJson(file);
+            gw::Json j = gw::Content::ReadJsonFile(path, file);
             std::unique_ptr<gw::GameObject> tree = gw::BuildTemplateTree(j, file);
             std::vector<BulletPattern*> patterns = tree->GetComponentsInChildren<BulletPattern>(true);
             if (patterns.empty()) {
