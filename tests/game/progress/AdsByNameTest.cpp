@@ -25,8 +25,9 @@ public:
 
     void Describe(gw::Fields& f) override {
         f("playCounter", playCounter);
-        // A counter below zero is refused, as a store service would refuse it.
-        if (playCounter < 0) throw gw::EngineError("playCounter below zero");
+        // A counter past 1000 is refused, as a store service would refuse it. (Below zero never
+        // reaches it: loaded values are clamped first.)
+        if (playCounter > 1000) throw gw::EngineError("playCounter past 1000");
     }
     void Bind(gw::Methods& m) override { m("RewardedAd", &StandInAdsManager::RewardedAd); }
     void RewardedAd(gw::Ref<gw::GameObject> player) { rewarded.push_back(player->name()); }
@@ -90,7 +91,7 @@ TEST_F(AdsByNameTest, TheSavedCounterGoesToTheAdsManagerAndComesBackWithEachSave
 
 TEST_F(AdsByNameTest, ACounterTheAdsManagerRefusesBecomesFour) {
     Save s;
-    s.playsUntilAd = -7;
+    s.playsUntilAd = 5000;
     WriteSave(s);
     StartGameData();
     EXPECT_EQ(ads->playCounter, 4);
