@@ -9,24 +9,19 @@
 
 namespace gw {
 
-namespace {
-std::vector<std::unique_ptr<GameObject>> BuildScene(const Json& doc, const std::string& path);
-}  // namespace
-
 void SceneFile::LoadInto(Scene& scene, const std::string& path) { scene.AttachRoots(Build(path)); }
 
 std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& path) {
-    return BuildScene(Content::ReadJson(path), path);
+    return FromJson(Content::ReadJson(path), path);
 }
 
 void SceneFile::LoadFileInto(Scene& scene, const std::string& filePath) { scene.AttachRoots(BuildFile(filePath)); }
 
 std::vector<std::unique_ptr<GameObject>> SceneFile::BuildFile(const std::string& filePath) {
-    return BuildScene(Content::ReadJsonFile(filePath, filePath), filePath);
+    return FromJson(Content::ReadJsonFile(filePath, filePath), filePath);
 }
 
-namespace {
-std::vector<std::unique_ptr<GameObject>> BuildScene(const Json& doc, const std::string& path) {
+std::vector<std::unique_ptr<GameObject>> SceneFile::FromJson(const Json& doc, const std::string& path) {
     if (!doc.is_object()) throw ContentError(path + ": expected an object with \"objects\"");
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "objects" && it.key() != "name")
@@ -59,6 +54,5 @@ std::vector<std::unique_ptr<GameObject>> BuildScene(const Json& doc, const std::
     b.ApplyFields(resolve);
     return roots;
 }
-}  // namespace
 
 }  // namespace gw
