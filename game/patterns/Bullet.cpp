@@ -276,6 +276,20 @@ Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
 // bullet only).
 gw::Sequence Bullet::RunActions(bool inBlock) {
     int32_t start = 0, count = 1, passes = 0;
+    struct Open {  // blocks open inside one another, counted while this one runs
+        int32_t& n;
+        bool on;
+        Open(int32_t& d, bool block) : n(d), on(block) { n += on; }
+        ~Open() { n -= on; }
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+    } open(blockDepth_, inBlock);
+    if (inBlock && blockDepth_ > BulletPattern::kMaxBlockDepth) {
+        // Throws the first time: this routine ends as a logged fault.
+        FaultScript(
+            fmt::format("repeat blocks open inside one another more than {} deep", BulletPattern::kMaxBlockDepth));
+        co_return;
+    }
     if (inBlock) {
         start = actionIndex;
         count = gw::At(*actions, start).Repeats(BulletManager::Get().rank);

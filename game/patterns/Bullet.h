@@ -101,6 +101,7 @@ private:
     bool started_ = false;
     bool scriptFaulted_ = false;
     FrameBudget budget_;                // script actions this frame
+    int32_t blockDepth_ = 0;            // repeat blocks open in the script
     gw::Ref<BulletPattern> countedIn_;  // the pattern counting this flight
     bool fanned_ = false;               // fired by a bullet
     gw::Ref<gw::SpriteRenderer> renderer_;

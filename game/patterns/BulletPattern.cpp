@@ -180,6 +180,12 @@ gw::Sequence BulletPattern::RunFire(int32_t i) {
 }
 
 gw::Sequence BulletPattern::RunNestedFire(int32_t i, IndexWrapper& iw) {
+    Counter open(iw.depth);
+    if (iw.depth > kMaxBlockDepth) {
+        iw.faulted = true;
+        Fault(i, iw, fmt::format("repeat blocks open inside one another more than {} deep", kMaxBlockDepth));
+        co_return;
+    }
     const int32_t start = iw.idx;
     const int32_t count = gw::At(fireTags, i).actions[static_cast<size_t>(start)].Repeats(BulletManager::Get().rank);
     ++iw.idx;

@@ -32,7 +32,11 @@ public:
     struct IndexWrapper {
         int32_t idx = 0;
         bool faulted = false;  // set by the block that met a fault, so its callers stop too
+        int32_t depth = 0;     // repeat blocks open on this cursor
     };
+    // Repeat blocks open inside one another (a block that runs no times sends the cursor back to
+    // the start, so blocks can re-enter themselves without end).
+    static constexpr int32_t kMaxBlockDepth = 64;
 
     gw::Transform* tform = nullptr;
     std::vector<FireTag> fireTags;

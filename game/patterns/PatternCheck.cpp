@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 #include <functional>
 #include <ostream>
 
@@ -45,6 +46,14 @@ bool FiniteFloat(double d) {
 struct Walk {
     int32_t limit;               // the per-frame budget
     int64_t steps = 0, run = 0;  // actions walked; actions since the last wait
+    int depth = 0;               // repeat blocks open
+    bool tooDeep = false;        // they opened inside one another past kMaxBlockDepth
+    int deepTag = -1, deepAction = -1;
+    bool Open(int tag, int action) {
+        if (++depth <= BulletPattern::kMaxBlockDepth) return true;
+        if (!tooDeep) tooDeep = true, deepTag = tag, deepAction = action;
+        return false;
+    }
     static constexpr int64_t kMaxSteps = 200000;
     bool over = false;  // a stretch went past the limit
     int overTag = -1, overAction = -1;
@@ -213,8 +222,9 @@ struct Checker {
                 }
                 if (isSpeed && (lo < -PatternLimits::kMaxSpeed || hi > PatternLimits::kMaxSpeed)) {
                     Add(where, j, type,
-                        fmt::format("{} reaches {} at rank {}, beyond +-{} units per second: such a shot fires nothing",
-                                    field, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
+                        fmt::format(
+                            "{} reaches {:g} at rank {}, beyond +-{} units per second: such a shot fires nothing",
+                            field, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
                     return;
                 }
             }
@@ -224,7 +234,7 @@ struct Checker {
                 const double n = static_cast<double>(a.repeatCount.x) +
                                  (a.rankRepeat ? static_cast<double>(a.repeatCount.y) * rank : 0.0);
                 if (!std::isfinite(n) || std::fabs(n) >= 2147483648.0) {
-                    Add(where, j, type, fmt::format("repeat count {} at rank {} is beyond a 32-bit count", n, rank));
+                    Add(where, j, type, fmt::format("repeat count {:g} at rank {} is beyond a 32-bit count", n, rank));
                     return;
                 }
             }
@@ -257,7 +267,7 @@ struct Checker {
                 if (!FiniteFloat(lo) || !FiniteFloat(hi) || lo < -PatternLimits::kMaxSpeed ||
                     hi > PatternLimits::kMaxSpeed) {
                     faults.push_back(
-                        fmt::format("{}: speed reaches {} at rank {}, beyond +-{} units per second: its "
+                        fmt::format("{}: speed reaches {:g} at rank {}, beyond +-{} units per second: its "
                                     "shots fire nothing",
                                     where, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
                     break;
@@ -300,6 +310,10 @@ struct Checker {
             if (!p.fireTags.empty() && !p.fireTags[0].actions.empty()) {
                 Walk w{BulletPattern::kActionsPerFrame};
                 WalkFireTag(w, 0, rank, 0);
+                if (w.tooDeep) {
+                    ReportDeep(fmt::format("fire tag {}", w.deepTag + 1), w.deepAction, "StartRepeat");
+                    break;
+                }
                 if (w.over) {
                     ReportBudget(fmt::format("fire tag {}", w.overTag + 1), w.overAction,
                                  FireName(static_cast<int>(p.fireTags[static_cast<size_t>(w.overTag)]
@@ -316,6 +330,10 @@ struct Checker {
                 Walk w{BulletPattern::kBulletActionsPerFrame};
                 int idx = 0;
                 WalkScript(w, actions, idx, false, rank);
+                if (w.tooDeep) {
+                    ReportDeep(fmt::format("bullet tag {}", k + 1), w.deepAction, "StartRepeat");
+                    break;
+                }
                 if (w.over) {
                     ReportBudget(fmt::format("bullet tag {}", k + 1), w.overAction,
                                  BulletName(static_cast<int>(actions[static_cast<size_t>(w.overAction)].type)),
@@ -324,6 +342,12 @@ struct Checker {
                 }
             }
         }
+    }
+    void ReportDeep(const std::string& where, int j, const char* type) {
+        Add(where, j, type,
+            fmt::format("repeat blocks open inside one another more than {} deep (a block that runs no times sends "
+                        "the cursor back to the start): the run ends there",
+                        BulletPattern::kMaxBlockDepth));
     }
     void ReportBudget(const std::string& where, int j, const char* type, int32_t budget, float rank) {
         Add(where, j, type,
@@ -341,8 +365,15 @@ struct Checker {
         int& idx = cursor ? *cursor : own;
         const bool inBlock = cursor != nullptr;
         int start = 0, count = 1, passes = 0;
+        struct Close {
+            Walk& w;
+            bool on;
+            ~Close() { w.depth -= on; }
+        } close{w, false};
         if (inBlock) {
             start = idx;
+            close.on = true;
+            if (!w.Open(i, idx)) return false;
             count = actions[static_cast<size_t>(start)].Repeats(rank);
             ++idx;
             if (count < 1) {
@@ -361,11 +392,19 @@ struct Checker {
                 case FireActionType::CallFireTag: {
                     const int k = a.fireTagIndex - 1;
                     if (k < 0 || k >= static_cast<int>(p.fireTags.size())) return false;
-                    if (!p.fireTags[static_cast<size_t>(k)].actions.empty() &&
-                        (depth >= 64 || !WalkFireTag(w, k, rank, depth + 1)))
-                        return false;
+                    if (p.fireTags[static_cast<size_t>(k)].actions.empty()) break;
+                    if (depth >= 64) return false;
+                    // A called fire tag opens blocks on a cursor of its own.
+                    const int open = std::exchange(w.depth, 0);
+                    const bool goOn = WalkFireTag(w, k, rank, depth + 1);
+                    w.depth = open;
+                    if (!goOn) return false;
                     break;
                 }
+                case FireActionType::Fire:
+                    if (a.bulletTagIndex < 1 || a.bulletTagIndex > static_cast<int>(p.bulletTags.size()))
+                        return false;  // a fault: the run ends
+                    break;
                 case FireActionType::StartRepeat:
                     if (!WalkFireTag(w, i, rank, depth, &idx)) return false;
                     break;
@@ -391,8 +430,15 @@ struct Checker {
     bool WalkScript(Walk& w, const std::vector<BulletAction>& actions, int& idx, bool inBlock, float rank) {
         const int n = static_cast<int>(actions.size());
         int start = 0, count = 1, passes = 0;
+        struct Close {
+            Walk& w;
+            bool on;
+            ~Close() { w.depth -= on; }
+        } close{w, false};
         if (inBlock) {
             start = idx;
+            close.on = true;
+            if (!w.Open(0, idx)) return false;
             count = actions[static_cast<size_t>(start)].Repeats(rank);
             ++idx;
             if (count < 1) {
@@ -429,6 +475,10 @@ struct Checker {
                     break;
                 case BulletActionType::Deactivate:
                     return false;
+                case BulletActionType::Fire:
+                    if (a.bulletTagIndex < 1 || a.bulletTagIndex > static_cast<int>(p.bulletTags.size()))
+                        return false;  // a fault: the script ends
+                    break;
                 default:
                     break;
             }
