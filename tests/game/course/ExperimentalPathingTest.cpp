@@ -339,8 +339,9 @@ TEST_P(LongFrames, EveryCornerTurnsTheCourseInView) {
     for (int f = 0; f < frames; ++f) {
         Step(1, GetParam().dt);
         if (p.cornerSpawned && !corner) ++corners;
-        if (!p.cornerSpawned && corner)
+        if (!p.cornerSpawned && corner) {
             ASSERT_EQ(p.curDirection, p.nextDirection) << "frame " << f << ": a corner left without turning the course";
+        }
         corner = p.cornerSpawned;
         if (p.curDirection != dir) {
             ASSERT_NE(IsVertical(p.curDirection), IsVertical(dir)) << "frame " << f;
