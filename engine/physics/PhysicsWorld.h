@@ -32,6 +32,7 @@ class b2Fixture;
 
 namespace gw {
 
+class BodySwarm;
 class Collider;
 class Component;
 class GameObject;
@@ -82,7 +83,12 @@ public:
     void SyncTransforms();
 
     b2World& world() { return *world_; }
+    // Box2D bodies (swarm members count only while Box2D steps them for a contact).
     size_t BodyCount() const;
+    // Bodies stepped in the swarm pass.
+    size_t SwarmCount() const;
+    BodySwarm& swarm() { return *swarm_; }
+    const BodySwarm& swarm() const { return *swarm_; }
 
     // Component internals.
     void AddBody(Rigidbody2D& rb);
@@ -94,6 +100,9 @@ public:
     bool ShouldCollide(const Collider& a, const Collider& b) const;
 
 private:
+    friend class BodySwarm;
+    // Gives the body exactly `mass`, whatever its shapes' areas, over fixtures of equal density.
+    static void SetExactMass(b2Body* b, float mass);
     struct Listener;
     struct Filter;
     struct ContactEvent;
@@ -134,6 +143,7 @@ private:
     bool Accepts(const Collider& c, uint32_t mask) const;
 
     std::unique_ptr<b2World> world_;
+    std::unique_ptr<BodySwarm> swarm_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
     CollisionMatrix matrix_;

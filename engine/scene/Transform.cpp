@@ -26,35 +26,52 @@ void Transform::SetLocalScale(vec3 s) {
 
 namespace {
 uint64_t g_worldStamps = 0;
-}
+uint64_t g_poseStamps = 0;
 
-mat4 Transform::localToWorld() const {
+// translate(p) * mat4_cast(q) * scale(s), written out: the same numbers without two products.
+mat4 Compose(vec3 p, quat q, vec3 s) {
+    const glm::mat3 r = glm::mat3_cast(q);
+    return mat4(vec4(r[0] * s.x, 0.0f), vec4(r[1] * s.y, 0.0f), vec4(r[2] * s.z, 0.0f), vec4(p, 1.0f));
+}
+}  // namespace
+
+const mat4& Transform::localToWorld() const {
     const Transform* p = parent();
     if (p) {
-        const mat4 parentWorld = p->localToWorld();  // refreshes the parent's stamp first
+        const mat4& parentWorld = p->localToWorld();  // refreshes the parent's stamp first
         if (cacheVersion_ == version_ && cacheParent_ == p && cacheParentStamp_ == p->worldStamp_) return worldCache_;
-        worldCache_ = parentWorld * glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(mat4(1.0f), localScale_);
+        const mat4 local = Compose(localPosition_, localRotation_, localScale_);
+        // Under an unmoved root (a pool, a folder object) the product would give the same numbers.
+        worldCache_ = p->worldIdentity_ ? local : parentWorld * local;
         cacheParentStamp_ = p->worldStamp_;
     } else {
         if (cacheVersion_ == version_ && cacheParent_ == nullptr && worldStamp_ != 0) return worldCache_;
-        worldCache_ = glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(mat4(1.0f), localScale_);
+        worldCache_ = Compose(localPosition_, localRotation_, localScale_);
     }
+    worldIdentity_ = worldCache_ == mat4(1.0f);
     cacheParent_ = p;
     cacheVersion_ = version_;
     worldStamp_ = ++g_worldStamps;
     return worldCache_;
 }
 
-vec3 Transform::position() const {
-    if (Transform* p = parent()) return p->TransformPoint(localPosition_);
-    return localPosition_;
-}
-
-quat Transform::rotation() const {
-    if (Transform* p = parent()) return p->rotation() * localRotation_;
-    return localRotation_;
+const Transform::Pose& Transform::pose() const {
+    const Transform* p = parent();
+    if (p) {
+        const Pose& parentPose = p->pose();  // refreshes the parent's stamp first
+        if (poseVersion_ == version_ && poseParent_ == p && poseParentStamp_ == p->poseStamp_) return pose_;
+        pose_.position = p->TransformPoint(localPosition_);
+        pose_.rotation = parentPose.rotation * localRotation_;
+        poseParentStamp_ = p->poseStamp_;
+    } else {
+        if (poseVersion_ == version_ && poseParent_ == nullptr && poseStamp_ != 0) return pose_;
+        pose_.position = localPosition_;
+        pose_.rotation = localRotation_;
+    }
+    poseParent_ = p;
+    poseVersion_ = version_;
+    poseStamp_ = ++g_poseStamps;
+    return pose_;
 }
 
 vec3 Transform::lossyScale() const {

@@ -24,8 +24,10 @@ public:
     void SetLocalScale(vec3 s);
     void SetLocalEulerAngles(vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
-    vec3 position() const;
-    quat rotation() const;
+    // World position and rotation are kept until this transform or one above it changes, so
+    // asking many times a step (bullets, view tests, physics) costs no parent walk with math.
+    vec3 position() const { return pose().position; }
+    quat rotation() const { return pose().rotation; }
     vec3 eulerAngles() const { return QuatToEuler(rotation()); }
     // Product of the scales down the chain (exact without rotated, non-uniformly scaled parents).
     vec3 lossyScale() const;
@@ -42,7 +44,7 @@ public:
     void Translate(vec3 worldDelta) { SetPosition(position() + worldDelta); }
     void Rotate(vec3 eulerDegrees) { SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees)); }
 
-    mat4 localToWorld() const;
+    const mat4& localToWorld() const;
     mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     vec3 TransformPoint(vec3 local) const;
     vec3 InverseTransformPoint(vec3 world) const;
@@ -65,6 +67,19 @@ private:
     mutable const Transform* cacheParent_ = nullptr;
     mutable uint64_t cacheParentStamp_ = 0;
     mutable uint64_t worldStamp_ = 0;
+    mutable bool worldIdentity_ = false;  // the cached matrix is exactly the identity
+
+    struct Pose {
+        vec3 position{0, 0, 0};
+        quat rotation{1, 0, 0, 0};
+    };
+    // The world pose, worked out as the parent chain gives it and kept like the matrix above.
+    const Pose& pose() const;
+    mutable Pose pose_;
+    mutable uint32_t poseVersion_ = ~0u;
+    mutable const Transform* poseParent_ = nullptr;
+    mutable uint64_t poseParentStamp_ = 0;
+    mutable uint64_t poseStamp_ = 0;
 };
 
 }  // namespace gw
