@@ -67,7 +67,7 @@ void BodySwarm::Clear() {
     found_.clear();
 }
 
-void BodySwarm::Add(Rigidbody2D& rb) {
+void BodySwarm::Add(Rigidbody2D& rb, bool keepRequests) {
     if (rb.swarmIndex_ >= 0) return;
     rb.swarmIndex_ = static_cast<int>(members_.size());
     Member& m = members_.emplace_back();
@@ -86,10 +86,12 @@ void BodySwarm::Add(Rigidbody2D& rb) {
     mo.v = rb.swarmSeen_ ? vec2(0) : rb.pendingVelocity_;
     mo.w = rb.swarmSeen_ ? 0.0f : rb.pendingAngularVelocity_;
     rb.swarmSeen_ = true;
-    rb.force_ = vec2(0);
-    rb.movePosition_.reset();
-    rb.moveRotation_.reset();
-    rb.requested_ = false;
+    if (!keepRequests) {
+        rb.force_ = vec2(0);
+        rb.movePosition_.reset();
+        rb.moveRotation_.reset();
+        rb.requested_ = false;
+    }
     rb.appliedType_ = rb.bodyType;
     rb.appliedDrag_ = rb.drag;
     rb.appliedAngularDrag_ = rb.angularDrag;
@@ -122,7 +124,7 @@ void BodySwarm::Remove(Rigidbody2D& rb) {
 
 // ---- scene to swarm ------------------------------------------------------------------------
 
-void BodySwarm::Sync(bool forStep, float dt) {
+void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving) {
     const size_t n = members_.size();
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
@@ -133,6 +135,10 @@ void BodySwarm::Sync(bool forStep, float dt) {
         }
         Member& m = members_[i];
         Rigidbody2D& rb = *m.rb;
+        if (!rb.swarm) {
+            leaving.push_back(&rb);
+            continue;
+        }
         if (rb.bodyType != rb.appliedType_ || rb.mass != rb.appliedMass_ || rb.drag != rb.appliedDrag_ ||
             rb.angularDrag != rb.appliedAngularDrag_ || rb.gravityScale != rb.appliedGravity_ ||
             rb.constraints != rb.appliedConstraints_ || rb.massDirty_)
@@ -429,7 +435,11 @@ void BodySwarm::Collide(size_t i) {
         }
         const Touch key{m.rb, t.collider->serial_, t.collider->fixtureGen_};
         touchingNext_.push_back(key);
-        if (!Touched(key)) found_.push_back({&own, t.collider, trigger, shape});
+        if (!Touched(key)) {
+            // The older shape first, as Box2D orders a pair; the normal then points at the member.
+            shape.normal = -shape.normal;
+            found_.push_back({t.collider, &own, trigger, shape});
+        }
     }
 }
 

@@ -46,14 +46,16 @@ public:
     // Box2D bodies standing in for members in a solid contact now.
     size_t proxies() const { return proxyCount_; }
 
-    void Add(Rigidbody2D& rb);
+    // Back from a pool it starts at rest with nothing pending, unless `keepRequests` (changing sides).
+    void Add(Rigidbody2D& rb, bool keepRequests = false);
     void Remove(Rigidbody2D& rb);
     // Lets go of every member (the world is reset); members are told nothing.
     void Clear();
 
     // Scene to swarm: transforms moved by code, changed fields and shapes, and (for a step) the
-    // forces and moves requested since the last one.
-    void Sync(bool forStep, float dt);
+    // forces and moves requested since the last one. Members whose `swarm` was cleared are
+    // listed in `leaving` and left alone.
+    void Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving);
     // At the start of a step: contacts that begin now, and Box2D bodies for the members that
     // begin a solid contact something is pushed by.
     void BeginStep();
@@ -61,8 +63,8 @@ public:
     // poses to the transforms and hands the contacts found at BeginStep to the world.
     void FinishStep(float dt);
 
-    // Contacts that began at this step's BeginStep and are not Box2D's to report: the member's
-    // collider first.
+    // Contacts that began at this step's BeginStep and are not Box2D's to report: the other
+    // collider first, the member's second.
     struct Contact {
         Collider* a;
         Collider* b;

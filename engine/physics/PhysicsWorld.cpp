@@ -393,6 +393,10 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
         }
         BodySync& r = live_[i];
         Rigidbody2D& rb = *r.rb;
+        if (rb.swarm) {
+            migrating_.push_back(&rb);  // goes to the swarm after this pass, requests and all
+            continue;
+        }
         if (rb.bodyType != rb.appliedType_ || rb.mass != rb.appliedMass_ || rb.drag != rb.appliedDrag_ ||
             rb.angularDrag != rb.appliedAngularDrag_ || rb.gravityScale != rb.appliedGravity_ ||
             rb.constraints != rb.appliedConstraints_)
@@ -422,7 +426,34 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
     for (Collider* c : loose_)
         if (c->liveIndex_ >= 0) UpdateCollider(*c);
     ResolvePending(true);  // colliders whose parent changed just now
-    swarm_->Sync(forStep, dt);
+    // Bodies whose `swarm` changed since they were enabled change sides, keeping their motion.
+    for (Rigidbody2D* rb : migrating_) {
+        rb->pendingVelocity_ = V2(rb->body_->GetLinearVelocity());
+        rb->pendingAngularVelocity_ = rb->body_->GetAngularVelocity();
+        for (Collider* c : rb->colliders_) DestroyFixture(*c);
+        world_->DestroyBody(rb->body_);
+        rb->body_ = nullptr;
+        RemoveLive(*rb);
+        rb->swarmSeen_ = false;
+        swarm_->Add(*rb, true);
+    }
+    migrating_.clear();
+    swarm_->Sync(forStep, dt, migrating_);
+    for (Rigidbody2D* rb : migrating_) {
+        swarm_->Remove(*rb);
+        AddBody(*rb);
+        rb->body_->SetLinearVelocity(B2(rb->pendingVelocity_));
+        rb->body_->SetAngularVelocity(rb->pendingAngularVelocity_);
+        for (Collider* c : rb->colliders_) {
+            c->swarmShape_ = false;
+            c->chainSig_ = ~0ull;
+            UpdateCollider(*c);
+        }
+        ApplyMass(*rb);
+        if (forStep && (rb->requested_ || (rb->constraints & Rigidbody2D::FreezePosition)))
+            ApplyRequests(live_[static_cast<size_t>(rb->liveIndex_)], dt);
+    }
+    migrating_.clear();
 }
 
 void PhysicsWorld::ResolvePending(bool update) {

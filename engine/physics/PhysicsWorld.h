@@ -155,6 +155,7 @@ private:
     // rest are kept up to date through their body's list.
     std::vector<Collider*> pending_, loose_;
     std::vector<Rigidbody2D*> kinematic_;  // live kinematic bodies, gathered at the sync
+    std::vector<Rigidbody2D*> migrating_;  // into or out of the swarm at this sync
     std::vector<Ref<Component>> targets_;  // scratch for contact delivery
     bool reattach_ = false;                // a body came or went: colliders look for their body again
     std::vector<ContactEvent> events_;

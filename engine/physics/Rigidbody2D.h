@@ -41,7 +41,7 @@ public:
     int constraints = None;  // Constraints bits
     // One of many bodies that never meet each other (bullets): stepped in the world's dense swarm
     // pass instead of as a Box2D body, with the same motion and contacts (see BodySwarm.h). Read
-    // when the body is enabled.
+    // at the next step: a body changes sides keeping its motion.
     bool swarm = false;
 
     vec2 velocity() const;

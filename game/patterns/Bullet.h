@@ -29,6 +29,7 @@ public:
         gw::vec3 camUp{0, 1, 0};
         bool hasCamera = false;  // false: no main camera, nothing is seen
         std::array<gw::Plane, 6> planes{};
+        gw::Camera::ViewBox view;  // the planes as a box, for an unturned camera
         static StepContext Current();
     };
 
