@@ -127,11 +127,13 @@ void BodySwarm::Remove(Rigidbody2D& rb) {
 void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving) {
     const size_t n = members_.size();
     constexpr size_t kAhead = 8;
+    memberLayers_ = 0;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) {
             const Member& a = members_[i + kAhead];
             __builtin_prefetch(&a.rb->bodyType);
             __builtin_prefetch(&a.object->transform());
+            if (a.shape) __builtin_prefetch(&a.shape->isTrigger);
         }
         Member& m = members_[i];
         Rigidbody2D& rb = *m.rb;
@@ -150,6 +152,7 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
              (o.layer() != m.shape->layer_ || m.shape->isTrigger != m.shape->sensor_ || m.shape->ParamsChanged())))
             SyncShape(i);
         if (rb.massDirty_) SetMass(i);
+        if (m.shape) memberLayers_ |= 1u << (static_cast<unsigned>(m.shape->layer_) & 31u);
         Motion& mo = motion_[i];
         mo.flags = (mo.flags & ~static_cast<uint32_t>(Rigidbody2D::FreezeAll)) |
                    static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
@@ -234,8 +237,15 @@ vec2 BodySwarm::PositionOf(const Motion& mo, const Member& m) const {
 void BodySwarm::SyncShape(size_t i) {
     Member& m = members_[i];
     Rigidbody2D& rb = *m.rb;
-    rb.shapeDirty_ = false;
+    GameObject& o = *m.object;
     m.shapeSig = m.sig;
+    // Turned or moved only (a bullet on its course): the shape follows its scale alone.
+    const vec3 s = o.transform().lossyScale();
+    if (!rb.shapeDirty_ && m.shape && s == m.scale && o.layer() == m.shape->layer_ &&
+        m.shape->isTrigger == m.shape->sensor_ && !m.shape->ParamsChanged())
+        return;
+    rb.shapeDirty_ = false;
+    m.scale = s;
     Collider* c = nullptr;
     for (Collider* k : rb.colliders_)
         if (&k->gameObject() == m.object && k->liveIndex_ >= 0) {
@@ -249,8 +259,6 @@ void BodySwarm::SyncShape(size_t i) {
         if (before) rb.massDirty_ = true;
         return;
     }
-    GameObject& o = *m.object;
-    const vec3 s = o.transform().lossyScale();
     const ShapeFrame frame{vec2(0), vec2(s.x, 0), vec2(0, s.y)};
     ShapeSpec spec;
     const char* why = "";
@@ -382,26 +390,27 @@ void BodySwarm::ApplyRequests(size_t i, float dt) {
 void BodySwarm::GatherTargets() {
     targets_.clear();
     targetLayers_ = 0;
-    uint32_t meets = 0;  // layers some member meets
-    uint32_t layersSeen = 0;
-    for (const Member& m : members_)
-        if (m.shape) {
-            const uint32_t bit = 1u << (static_cast<unsigned>(m.shape->layer_) & 31u);
-            if (!(layersSeen & bit)) {
-                layersSeen |= bit;
-                meets |= world_.matrix_.MaskOf(m.shape->layer_);
-            }
-        }
+    uint32_t meets = 0;  // layers some member meets (members' layers as the last sync saw them)
+    for (int layer = 0; layer < CollisionMatrix::kLayers; ++layer)
+        if ((memberLayers_ >> layer) & 1u) meets |= world_.matrix_.MaskOf(layer);
     if (!meets) return;
-    for (Collider* c : world_.liveColliders_) {
-        if (!c->fixture_ || !((meets >> (static_cast<unsigned>(c->layer_) & 31u)) & 1u)) continue;
+    // Colliders with a Box2D shape: those on the world's bodies and those on static bodies of
+    // their own (never a swarm member's, however many there are).
+    auto consider = [&](Collider* c) {
+        if (c->liveIndex_ < 0 || !c->fixture_ || !((meets >> (static_cast<unsigned>(c->layer_) & 31u)) & 1u)) return;
         b2Fixture* f = c->fixture_;
         b2AABB box;
         f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
         targets_.push_back({c, vec2(box.lowerBound.x, box.lowerBound.y), vec2(box.upperBound.x, box.upperBound.y),
                             c->layer_, f->IsSensor(), f->GetBody()->GetType() == b2_dynamicBody});
         targetLayers_ |= 1u << (static_cast<unsigned>(c->layer_) & 31u);
-    }
+    };
+    for (const PhysicsWorld::BodySync& r : world_.live_)
+        for (Collider* c : r.rb->colliders_) consider(c);
+    for (Collider* c : world_.loose_) consider(c);
+    // Targets in creation order, whatever the order of the lists they came from.
+    std::sort(targets_.begin(), targets_.end(),
+              [](const Target& a, const Target& b) { return a.collider->serial_ < b.collider->serial_; });
 }
 
 bool BodySwarm::Touched(const Touch& t) const {

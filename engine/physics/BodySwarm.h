@@ -118,8 +118,9 @@ private:
         const void* parentSeen = nullptr;
         vec2 pos{0, 0};  // pose last written to / read from the transform
         float angle = 0;
-        vec2 lc{0, 0};    // centre of mass, body-local
-        float reach = 0;  // radius around the body origin that holds the shape
+        vec2 lc{0, 0};        // centre of mass, body-local
+        float reach = 0;      // radius around the body origin that holds the shape
+        vec3 scale{0, 0, 0};  // the object's world scale the shape was built for
         b2Body* proxy = nullptr;
         bool promote = false;  // begins a solid contact this step: goes to Box2D for it
     };
@@ -160,6 +161,7 @@ private:
     std::vector<Member> members_;
     std::vector<Target> targets_;
     uint32_t targetLayers_ = 0;  // layers some target is on
+    uint32_t memberLayers_ = 0;  // layers some member is on
     std::vector<Touch> touching_, touchingNext_;
     std::vector<size_t> promoted_;
     size_t proxyCount_ = 0;

@@ -374,7 +374,7 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
         // A body appeared: colliders on static bodies of their own, or below another object's
         // body, may belong to it now.
         for (Collider* c : liveColliders_)
-            if (!c->attached_ || &c->attached_->gameObject() != &c->gameObject() || !c->fixture_)
+            if (!c->attached_ || &c->attached_->gameObject() != &c->gameObject() || (!c->fixture_ && !c->swarmShape_))
                 PushIndexed(pending_, *c, &Collider::pendingIndex_);
         reattach_ = false;
     }

@@ -6,11 +6,6 @@
 
 namespace gw {
 
-Transform* Transform::parent() const {
-    GameObject* p = owner_.parent();
-    return p ? &p->transform() : nullptr;
-}
-
 void Transform::SetLocalPosition(vec3 p) {
     localPosition_ = p;
     ++version_;

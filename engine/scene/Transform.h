@@ -13,7 +13,7 @@ public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
     GameObject& gameObject() const { return owner_; }
-    Transform* parent() const;
+    Transform* parent() const { return parent_; }
 
     vec3 localPosition() const { return localPosition_; }
     quat localRotation() const { return localRotation_; }
@@ -54,32 +54,35 @@ public:
     uint32_t version() const { return version_; }
 
 private:
-    GameObject& owner_;
-    // The version beside the position: physics reads both for every body every step.
-    uint32_t version_ = 0;
-    vec3 localPosition_{0, 0, 0};
-    quat localRotation_{1, 0, 0, 0};
-    vec3 localScale_{1, 1, 1};
-    // The world matrix is kept until this transform, its parent or the parent's own world changes:
-    // renderers and view tests ask for it many times a frame.
-    mutable mat4 worldCache_{1.0f};
-    mutable uint32_t cacheVersion_ = ~0u;
-    mutable const Transform* cacheParent_ = nullptr;
-    mutable uint64_t cacheParentStamp_ = 0;
-    mutable uint64_t worldStamp_ = 0;
-    mutable bool worldIdentity_ = false;  // the cached matrix is exactly the identity
-
+    friend class GameObject;  // keeps parent_ beside its own parent link
     struct Pose {
         vec3 position{0, 0, 0};
         quat rotation{1, 0, 0, 0};
     };
-    // The world pose, worked out as the parent chain gives it and kept like the matrix above.
+    // The world pose, worked out as the parent chain gives it and kept until this transform, its
+    // parent or the parent's own pose changes.
     const Pose& pose() const;
-    mutable Pose pose_;
+
+    // What a step reads for every body and bullet comes first, in two cache lines: the version
+    // (physics compares it every step), the local values and the kept pose.
+    GameObject& owner_;
+    Transform* parent_ = nullptr;
+    uint32_t version_ = 0;
     mutable uint32_t poseVersion_ = ~0u;
+    vec3 localPosition_{0, 0, 0};
+    quat localRotation_{1, 0, 0, 0};
+    vec3 localScale_{1, 1, 1};
+    mutable Pose pose_;
     mutable const Transform* poseParent_ = nullptr;
     mutable uint64_t poseParentStamp_ = 0;
     mutable uint64_t poseStamp_ = 0;
+    // The world matrix, kept the same way: renderers and view tests ask for it many times a frame.
+    mutable mat4 worldCache_{1.0f};
+    mutable uint32_t cacheVersion_ = ~0u;
+    mutable bool worldIdentity_ = false;  // the cached matrix is exactly the identity
+    mutable const Transform* cacheParent_ = nullptr;
+    mutable uint64_t cacheParentStamp_ = 0;
+    mutable uint64_t worldStamp_ = 0;
 };
 
 }  // namespace gw

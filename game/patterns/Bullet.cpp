@@ -173,6 +173,10 @@ void Bullet::HitPlayer(gw::GameObject& other) {
 
 void Bullet::OnDisable() { Deactivate(); }
 
+void Bullet::OnRemove() {
+    if (BulletManager* pool = BulletManager::instance.Get()) pool->Forget(*this);
+}
+
 void Bullet::Activate() {
     BulletManager* pool = BulletManager::instance.Get();
     if (!inFlight_ && pool) ++pool->bulletCount;

@@ -60,6 +60,7 @@ public:
     bool Steps() const { return inFlight_ && started_ && isActiveAndEnabled(); }
     void OnCollision(const gw::Collision& c) override;
     void OnDisable() override;
+    void OnRemove() override;
 
     void Activate();
     void Deactivate();
