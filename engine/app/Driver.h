@@ -2,6 +2,11 @@
 // The driver protocol: one JSON command per line in, one JSON answer per line out. Every answer
 // has "ok"; a failed command answers {"ok": false, "error": "..."} and the game goes on.
 // {"op":"hello"} answers the protocol "version"; commands are only ever added.
+//
+// {"op":"get","path":P} (no "component") answers the object's name, tag, layer, active flags,
+// position, localPosition, localScale, rotation, childCount and "drawnPosition": where the frame
+// just run draws it (bodies moved by physics are drawn between their last two steps, a body being
+// dragged at the finger), beside the simulated "position".
 #include <functional>
 #include <iosfwd>
 #include <string>

@@ -75,6 +75,7 @@ void Engine::Start() {
     AudioSystem* audio = audio_.get();
     input_->SetPauseListener([audio](bool paused) { audio->Pause(paused); });
     renderer_->SetOverlay(ui_.get());
+    renderer_->SetBeforeDraw([this] { PrepareDrawnPoses(); });
 
     services_.Provide(input_.get());
     services_.Provide(physics_.get());
@@ -151,6 +152,13 @@ void Engine::Frame(double delta) {
     renderer_->Render();                      // 8
     scene_->ProcessDestructions();            // 9
     ProcessSceneLoad();
+}
+
+void Engine::PrepareDrawnPoses() {
+    if (drawnPosesFrame_ == clock_.frameCount()) return;
+    drawnPosesFrame_ = clock_.frameCount();
+    Transform::NextDrawFrame();
+    physics_->PrepareDraw(static_cast<float>(clock_.stepFraction()));
 }
 
 void Engine::LoadSceneNow(const std::string& name) {

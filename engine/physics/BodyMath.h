@@ -60,3 +60,10 @@ inline b2BodyType B2Type(Rigidbody2D::BodyType t) {
 }
 
 }  // namespace gw::bodymath
+
+namespace gw {
+// Sets the drawn pose of a body's object for the frame being drawn (PhysicsWorld::PrepareDraw):
+// `stepPos` is where the last step left it, `fromPos` / `fromRot` its pose when the step began.
+void DrawBetweenSteps(const Rigidbody2D& rb, const Transform& t, vec2 stepPos, vec2 fromPos, quat fromRot,
+                      float fraction);
+}  // namespace gw

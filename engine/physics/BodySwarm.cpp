@@ -153,6 +153,11 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
             SyncShape(i);
         if (rb.massDirty_) SetMass(i);
         if (m.shape) memberLayers_ |= 1u << (static_cast<unsigned>(m.shape->layer_) & 31u);
+        if (forStep) {
+            m.fromPos = m.pos;
+            m.fromRot = o.transform().rotation();
+            m.from = true;
+        }
         Motion& mo = motion_[i];
         mo.flags = (mo.flags & ~static_cast<uint32_t>(Rigidbody2D::FreezeAll)) |
                    static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
@@ -644,6 +649,11 @@ void BodySwarm::WriteBack(size_t i) {
     const uint64_t sig = root ? t.version() : ChainSig(o);
     if (m.shapeSig == m.sig) m.shapeSig = sig;
     m.sig = sig;
+}
+
+void BodySwarm::PrepareDraw(float fraction) const {
+    for (const Member& m : members_)
+        if (m.from) DrawBetweenSteps(*m.rb, m.object->transform(), m.pos, m.fromPos, m.fromRot, fraction);
 }
 
 // ---- state and queries -----------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     };
     const std::vector<Contact>& contacts() const { return found_; }
 
+    // Drawn poses for the frame being drawn (see PhysicsWorld::PrepareDraw).
+    void PrepareDraw(float fraction) const;
+
     // State of one member, by its Rigidbody2D.
     vec2 velocity(const Rigidbody2D& rb) const;
     void SetVelocity(const Rigidbody2D& rb, vec2 v);
@@ -123,6 +126,9 @@ private:
         vec3 scale{0, 0, 0};  // the object's world scale the shape was built for
         b2Body* proxy = nullptr;
         bool promote = false;  // begins a solid contact this step: goes to Box2D for it
+        bool from = false;     // fromPos / fromRot hold the pose at the start of the last step
+        vec2 fromPos{0, 0};
+        quat fromRot{1, 0, 0, 0};
     };
     struct Target {
         Collider* collider;

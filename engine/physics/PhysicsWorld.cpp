@@ -419,6 +419,11 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
                 if (c->liveIndex_ >= 0) UpdateCollider(*c);
         }
         if (rb.massDirty_) ApplyMass(rb);
+        if (forStep) {
+            r.fromPos = r.pos;
+            r.fromRot = r.object->transform().rotation();
+            r.from = true;
+        }
         r.flags = (r.flags & kRestore) | static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
         if (forStep && (rb.requested_ || (rb.constraints & Rigidbody2D::FreezePosition))) ApplyRequests(r, dt);
         if (rb.appliedType_ == Rigidbody2D::BodyType::Kinematic) kinematic_.push_back(&rb);
@@ -752,6 +757,26 @@ void PhysicsWorld::WriteBack(BodySync& r) {
 }
 
 // ---- the step --------------------------------------------------------------------------------
+
+void DrawBetweenSteps(const Rigidbody2D& rb, const Transform& t, vec2 stepPos, vec2 fromPos, quat fromRot,
+                      float fraction) {
+    const vec3 now = t.position();
+    if (const auto& move = rb.requestedPosition()) {
+        t.SetDrawnPose(vec3(*move, now.z), t.rotation());
+        return;
+    }
+    if (!Near(vec2(now.x, now.y), stepPos)) return;  // moved by code since the step
+    const quat rot = t.rotation();
+    if (fromPos == stepPos && fromRot == rot) return;
+    const vec2 p = fromPos + (stepPos - fromPos) * fraction;
+    t.SetDrawnPose(vec3(p, now.z), glm::slerp(fromRot, rot, fraction));
+}
+
+void PhysicsWorld::PrepareDraw(float fraction) {
+    for (const BodySync& r : live_)
+        if (r.from) DrawBetweenSteps(*r.rb, r.object->transform(), r.pos, r.fromPos, r.fromRot, fraction);
+    swarm_->PrepareDraw(fraction);
+}
 
 void PhysicsWorld::PhysicsStep(float dt) {
     if (stepping_) return;

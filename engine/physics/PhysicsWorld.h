@@ -82,6 +82,14 @@ public:
     // Brings bodies and shapes up to date with the scene now (done before every step and query).
     void SyncTransforms();
 
+    // Gives every body it moves a drawn pose for the frame about to be drawn (Transform::
+    // SetDrawnPose): its pose interpolated between the start and the end of the last step by
+    // `fraction` (how far game time has gone into the next step), so what is drawn moves every
+    // frame whatever the time scale. A body moved by code since the step is drawn where it is; one
+    // with a move requested (MovePosition, say a finger dragging it) is drawn at that point now,
+    // not a frame later when the step makes it. Changes nothing the game reads.
+    void PrepareDraw(float fraction);
+
     b2World& world() { return *world_; }
     // Box2D bodies (swarm members count only while Box2D steps them for a contact).
     size_t BodyCount() const;
@@ -119,6 +127,10 @@ private:
         vec2 pos{0, 0};  // pose last written to / read from the transform
         float angle = 0;
         uint32_t flags = 0;  // constraints at the sync, kRestore
+        // The object's world pose at the start of the last step, for drawing between steps.
+        vec2 fromPos{0, 0};
+        quat fromRot{1, 0, 0, 0};
+        bool from = false;
     };
 
     void Sync(bool forStep, float dt);

@@ -65,6 +65,8 @@ public:
     void MovePosition(vec2 position);
     // The same for the rotation, in degrees; the last request before a step wins.
     void MoveRotation(float degrees);
+    // The move requested for the next step, if any.
+    const std::optional<vec2>& requestedPosition() const { return movePosition_; }
 
     bool isKinematic() const { return bodyType == BodyType::Kinematic; }
     // The underlying body (null before the component is first enabled, and for a swarm body).

@@ -64,7 +64,7 @@ void SpriteRenderer::Draw(DrawTarget& target) {
     if (!sprite) return;
     vec2 h = drawSize() * 0.5f;
     target.Quad(sprite->Texture(target.renderer, target.pixelsPerUnit / sprite->pixelsPerUnit()),
-                transform().localToWorld(), -h, h, color, flipX, flipY);
+                transform().drawMatrix(), -h, h, color, flipX, flipY);
 }
 
 // ---- TilemapRenderer -----------------------------------------------------------------------
@@ -154,7 +154,7 @@ Bounds TilemapRenderer::bounds() const {
 
 void TilemapRenderer::Draw(DrawTarget& target) {
     EnsureCells();
-    mat4 m = transform().localToWorld();
+    mat4 m = transform().drawMatrix();
     // Cells overlap by 1 % so filtering at their edges never lets the background show through
     // as hairlines between them.
     vec2 h = cellSize * 0.505f;

@@ -20,6 +20,7 @@ void Transform::SetLocalScale(vec3 s) {
 }
 
 namespace {
+uint32_t g_drawFrame = 1;
 uint64_t g_worldStamps = 0;
 uint64_t g_poseStamps = 0;
 
@@ -111,6 +112,48 @@ void Transform::SetPositionAndRotation(vec3 world, quat rot) {
         localRotation_ = glm::normalize(rot);
     }
     ++version_;
+}
+
+void Transform::SetDrawnPose(vec3 p, quat r) const {
+    drawnPosition_ = p;
+    drawnRotation_ = r;
+    drawnFrame_ = g_drawFrame;
+}
+
+void Transform::NextDrawFrame() { ++g_drawFrame; }
+
+const Transform* Transform::DrawnAncestor() const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t->drawnFrame_ == g_drawFrame) return t;
+    return nullptr;
+}
+
+namespace {
+// The drawn pose of `a` moves everything under it rigidly: world -> drawn world.
+mat4 DrawShift(const Transform& a, vec3 drawnPos, quat drawnRot) {
+    const quat turn = drawnRot * glm::inverse(a.rotation());
+    return glm::translate(mat4(1.0f), drawnPos) * glm::mat4_cast(turn) * glm::translate(mat4(1.0f), -a.position());
+}
+}  // namespace
+
+mat4 Transform::drawMatrix() const {
+    const Transform* a = DrawnAncestor();
+    if (!a) return localToWorld();
+    return DrawShift(*a, a->drawnPosition_, a->drawnRotation_) * localToWorld();
+}
+
+vec3 Transform::drawnPosition() const {
+    const Transform* a = DrawnAncestor();
+    if (!a) return position();
+    if (a == this) return drawnPosition_;
+    return vec3(DrawShift(*a, a->drawnPosition_, a->drawnRotation_) * vec4(position(), 1.0f));
+}
+
+quat Transform::drawnRotation() const {
+    const Transform* a = DrawnAncestor();
+    if (!a) return rotation();
+    if (a == this) return drawnRotation_;
+    return a->drawnRotation_ * glm::inverse(a->rotation()) * rotation();
 }
 
 }  // namespace gw

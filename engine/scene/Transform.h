@@ -53,6 +53,18 @@ public:
     // Increases whenever this transform's local values change.
     uint32_t version() const { return version_; }
 
+    // Where this object is drawn in the frame being drawn, when that differs from where it is:
+    // physics interpolates the poses of the bodies it moves between its last two steps, and the
+    // drawn pose of a body carries its children along. Nothing the game reads changes.
+    // SetDrawnPose holds for the current draw frame only (NextDrawFrame starts another).
+    void SetDrawnPose(vec3 worldPosition, quat worldRotation) const;
+    static void NextDrawFrame();
+    // The world matrix to draw with, and the drawn position and rotation (the simulated ones
+    // when no drawn pose applies to this transform or one above it).
+    mat4 drawMatrix() const;
+    vec3 drawnPosition() const;
+    quat drawnRotation() const;
+
 private:
     friend class GameObject;  // keeps parent_ beside its own parent link
     struct Pose {
@@ -83,6 +95,12 @@ private:
     mutable const Transform* cacheParent_ = nullptr;
     mutable uint64_t cacheParentStamp_ = 0;
     mutable uint64_t worldStamp_ = 0;
+    // The drawn pose (SetDrawnPose), valid in draw frame drawnFrame_.
+    mutable uint32_t drawnFrame_ = 0;
+    mutable vec3 drawnPosition_{0, 0, 0};
+    mutable quat drawnRotation_{1, 0, 0, 0};
+    // The nearest of this transform and those above it with a drawn pose this draw frame.
+    const Transform* DrawnAncestor() const;
 };
 
 }  // namespace gw
