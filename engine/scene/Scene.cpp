@@ -24,12 +24,8 @@ const Services& Scene::services() const { return services_ ? *services_ : Servic
 Scene* Scene::Active() { return g_active; }
 void Scene::SetActive(Scene* scene) { g_active = scene; }
 
-void Scene::Guard(Component& c, const char* hook, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::Error("{}: {}: {}", c.DebugName(), hook, e.what());
-    }
+void Scene::ReportHookFault(Component& c, const char* hook, const std::exception& e) {
+    Log::Error("{}: {}: {}", c.DebugName(), hook, e.what());
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {

@@ -73,7 +73,15 @@ public:
     void RunFrame();
 
     // Runs one hook of one component, turning an engine fault into one error line.
-    static void Guard(Component& c, const char* hook, const std::function<void()>& fn);
+    template <class Fn>
+    static void Guard(Component& c, const char* hook, Fn&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            ReportHookFault(c, hook, e);
+        }
+    }
+    static void ReportHookFault(Component& c, const char* hook, const std::exception& e);
 
     // Engine internals.
     void RegisterComponent(Component* c);
