@@ -98,6 +98,7 @@ void Engine::Start() {
     overlays_ = std::make_unique<Overlays>();
     overlays_->layers = {ui_.get(), advertising_.get()};
     renderer_->SetOverlay(overlays_.get());
+    renderer_->SetBeforeDraw([this] { PrepareDrawnPoses(); });
 
     services_.Provide(input_.get());
     services_.Provide(physics_.get());
@@ -190,6 +191,13 @@ void Engine::CoveredFrame(double delta) {
     input_->BeginFrame();
     advertising_->Update(FrameDelta(delta), input_->finger0());
     renderer_->Render();
+}
+
+void Engine::PrepareDrawnPoses() {
+    if (drawnPosesFrame_ == clock_.frameCount()) return;
+    drawnPosesFrame_ = clock_.frameCount();
+    Transform::NextDrawFrame();
+    physics_->PrepareDraw(static_cast<float>(clock_.stepFraction()));
 }
 
 void Engine::LoadSceneNow(const std::string& name) {

@@ -60,6 +60,9 @@ public:
 
     // Runs one frame with the given unscaled delta (capped at 1/3 s).
     void Frame(double unscaledDelta);
+    // Gives the bodies physics moves their drawn poses for this frame (once a frame; drawing
+    // and the driver's drawn positions ask for it).
+    void PrepareDrawnPoses();
 
     Scene& scene() { return *scene_; }
     Clock& clock() { return clock_; }
@@ -93,6 +96,7 @@ public:
     std::string PersistentDataPath() const;
 
 private:
+    uint64_t drawnPosesFrame_ = ~0ull;
     // Makes the services and wires them together.
     void Start();
     // The platform services in the order their hooks run.

@@ -222,6 +222,7 @@ std::vector<RendererComponent*> Renderer::DrawList(const Camera* camera, bool cu
 }
 
 void Renderer::DrawWorld() {
+    if (beforeDraw_) beforeDraw_();
     Letterbox box = letterbox();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

@@ -2,6 +2,7 @@
 // Draws the scene: into a resizable window (the 1080 x 1920 logical screen letterboxed into it), or,
 // headless, into an offscreen surface, and then only when a screenshot is asked for.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ public:
 
     // Drawn over the world in every frame (the UI); nullptr for none. Not owned.
     void SetOverlay(RenderOverlay* overlay) { overlay_ = overlay; }
+    // Runs before each frame is drawn (the engine gives moving bodies their drawn poses).
+    void SetBeforeDraw(std::function<void()> fn) { beforeDraw_ = std::move(fn); }
 
     // Component registry (RendererComponent's OnEnable / OnDisable).
     void Register(RendererComponent* r);
@@ -102,6 +105,7 @@ private:
     int offscreenHeight_ = 960;
     std::vector<RendererComponent*> components_;
     RenderOverlay* overlay_ = nullptr;
+    std::function<void()> beforeDraw_;
     size_t quadsDrawn_ = 0;
 };
 

@@ -218,7 +218,7 @@ void DrawImage(const Target& t, const Image& img, const Rect& rect) {
         r.size.y *= fill;  // from the bottom: keep min.y, cut the top of the image
         v0 = 1 - fill;
     }
-    SDL_Texture* tex = sp ? sp->Texture(t.renderer) : nullptr;
+    SDL_Texture* tex = sp ? sp->Texture(t.renderer, t.scale) : nullptr;
     if (sp && !tex) return;  // the upload failed; the sprite says so once
     DrawQuad(t, tex, t.ToPixels(r), 0, v0, u1, 1, tint);
 }
