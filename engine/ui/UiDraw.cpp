@@ -27,15 +27,18 @@ constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 
 // ---- fonts ---------------------------------------------------------------------------------------
 
-// The file fontconfig picks for a pattern ("DejaVu Sans:bold"), "" when it has none.
+// The file fontconfig picks for a pattern ("DejaVu Sans:bold"), "" when it has none. A private
+// configuration, let go once the file is known: the library's global one keeps allocations for the
+// life of the process, and a font is matched only twice.
 std::string FontconfigMatch(const char* name) {
-    if (!FcInit()) return {};
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
     std::string file;
     if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name))) {
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
             FcChar8* path = nullptr;
             if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
                 file = reinterpret_cast<const char*>(path);
@@ -43,6 +46,7 @@ std::string FontconfigMatch(const char* name) {
         }
         FcPatternDestroy(pattern);
     }
+    FcConfigDestroy(config);
     return file;
 }
 

@@ -166,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::Values(
     // A display only when there is one; SDL's stand-ins only when asked for
     Call{"no display", {}, 4, Err, "no display to open a window on"},
     Call{"no display points at headless", {"--scene", "Demo"}, 4, Err, "run with --headless"},
-    Call{"offscreen driver when asked", {"--frames", "2"}, 0, Err, "", "SDL_VIDEODRIVER=offscreen"},
+    Call{"dummy driver when asked", {"--frames", "2"}, 0, Err, "", "SDL_VIDEODRIVER=dummy"},
+    // SDL's offscreen driver loads the system's EGL, which keeps allocations at exit (a leak check
+    // would count them against us).
+    Call{"offscreen driver when asked", {"--frames", "2"}, 0, Err, "", "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0"},
     // Content
     Call{"content folder without settings", {"--headless", "--frames", "1"}, 3, Err, "GEMWAKE_CONTENT_DIR={tmp}/empty: no settings.json there", "GEMWAKE_CONTENT_DIR={tmp}/empty"},
     Call{"pattern check finds a fault", {"--check-patterns", "{tmp}/missing.json"}, 1, Out, "1 fault(s)"},
