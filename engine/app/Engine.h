@@ -43,7 +43,8 @@ class AssetLoader;
 struct EngineOptions {
     bool headless = true;
     uint64_t seed = 1;
-    std::string dataDir;  // persistent data directory override (--data-dir)
+    std::string dataDir;      // persistent data directory override (--data-dir)
+    bool fullscreen = false;  // the window covers the screen (--fullscreen)
 };
 
 class Engine {
@@ -93,7 +94,10 @@ public:
 
     // The persistent data directory: --data-dir, else $GEMWAKE_DATA_DIR, else
     // $XDG_DATA_HOME/gemwake, else ~/.local/share/gemwake. Not created until written to.
-    std::string PersistentDataPath() const;
+    std::string PersistentDataPath() const { return PersistentDataPathFor(options_.dataDir); }
+    // The same for a --data-dir value (empty: none given); `source` is told which setting chose it
+    // ("--data-dir", "$GEMWAKE_DATA_DIR", "$XDG_DATA_HOME", "$HOME" or "" for the working folder).
+    static std::string PersistentDataPathFor(const std::string& dataDir, std::string* source = nullptr);
 
 private:
     uint64_t drawnPosesFrame_ = ~0ull;

@@ -46,8 +46,10 @@ struct Letterbox {
 class Renderer : public EngineSystem {
 public:
     // `settings`: the "render" section of content/settings.json ({"offscreenWidth",
-    // "offscreenHeight"}); a size that is not positive is an EngineError.
-    explicit Renderer(bool headless, const nlohmann::json& settings = nlohmann::json::object());
+    // "offscreenHeight"}); a size that is not positive is an EngineError. A `fullscreen` window
+    // covers the desktop from the start.
+    explicit Renderer(bool headless, const nlohmann::json& settings = nlohmann::json::object(),
+                      bool fullscreen = false);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
