@@ -36,7 +36,7 @@ void EnemySpawner::StopEnemies() {
 void EnemySpawner::ClearObelisks() {
     auto copy = activeObelisks;
     for (auto& [o, point] : copy) {
-        std::erase_if(activeObelisks, [&](auto& e) { return e.first == o; });
+        std::erase_if(activeObelisks, [&o = o](auto& e) { return e.first == o; });
         if (gw::GameObject* go = o.Get()) go->scene()->Destroy(go);
     }
 }

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/AppServices.h"
 #include "game/progress/SaveFile.h"
 
 namespace {
@@ -166,6 +167,7 @@ bool SaveStore::Save(const ::Save& save, std::string& error) const {
     if (!fd.Close()) return fail("cannot close", errno);
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename", errno);
     SyncDirectory(dir_);
+    gw::AppServices::PersistentDataWritten();
     return true;
 }
 
@@ -175,5 +177,6 @@ bool SaveStore::Delete(std::string& error) const {
         error = fmt::format("cannot delete save file {}: {}", path, ErrnoText(errno));
         return false;
     }
+    gw::AppServices::PersistentDataWritten();
     return true;
 }

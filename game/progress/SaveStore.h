@@ -11,7 +11,8 @@
 // Save writes <dir>/savedata.data.tmp, fsyncs it, renames it over savedata.data and fsyncs the
 // directory, so a crash or a full disk mid-save leaves the previous file whole. The temporary name
 // is fixed, so a leftover from a crash is simply overwritten by the next save; this assumes one
-// game process per data directory.
+// game process per data directory. After a save is in place, and after a delete,
+// AppServices::PersistentDataWritten lets the browser build store the directory.
 //
 // A file that exists but does not decode is moved aside to savedata.data.rejected (replacing an
 // older one) instead of being overwritten by the next save, so it can still be looked at.

@@ -258,6 +258,31 @@ TEST(InputTranslate, SyntheticDuplicatesAreDropped) {
     EXPECT_EQ(Input::Translate(motion, map).type, InputEvent::Type::None);
 }
 
+TEST(InputTranslate, WindowEventsThatSendTheAppAwayAndBack) {
+    struct Row {
+        const char* what;
+        Uint8 event;
+        InputEvent::Type type;
+    };
+    // On the desktop SDL reports HIDDEN while a window is first being shown, so it is no pause
+    // there (the browser build reads HIDDEN and SHOWN as the page's visibility).
+    const std::vector<Row> rows = {
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, InputEvent::Type::Pause},
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, InputEvent::Type::Pause},
+        {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, InputEvent::Type::Resume},
+        {"restored", SDL_WINDOWEVENT_RESTORED, InputEvent::Type::Resume},
+        {"hidden", SDL_WINDOWEVENT_HIDDEN, InputEvent::Type::None},
+        {"shown", SDL_WINDOWEVENT_SHOWN, InputEvent::Type::None},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = r.event;
+        EXPECT_EQ(Input::Translate(e, SquareWindow()).type, r.type);
+    }
+}
+
 TEST(InputTranslate, PositionsAreLogicalThroughTheLetterbox) {
     WindowMapping map = SquareWindow();
     InputEvent centre = Input::Translate(Finger(SDL_FINGERDOWN, 0.5f, 0.5f), map);
@@ -313,6 +338,37 @@ TEST_F(InputTest, MouseActsAsFingerZeroAndASecondFingerGetsTheNextId) {
     EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
     EXPECT_EQ(Input::GetTouch(1).fingerId, 0);
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
+}
+
+// One-finger mode (the browser build's): while a finger is down no other press counts, not even
+// after the first lifts, so a second finger can never take over the drag with a jump.
+TEST_F(InputTest, OneFingerModeIgnoresOtherFingersUntilAllAreUp) {
+    in().SetWindowMapping(SquareWindow);
+    in().SetSingleFinger(true);
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 7, 1));
+    Step();
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.5f, 0.25f, 7, 2));
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 100, 100));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    const vec2 held = Input::GetTouch(0).position;
+    in().HandleSdlEvent(Finger(SDL_FINGERUP, 0.5f, 0.5f, 7, 1));
+    in().HandleSdlEvent(Finger(SDL_FINGERMOTION, 0.6f, 0.3f, 7, 2));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).position, held);
+    // The second finger is still down and moving: it was never a finger of the game's.
+    in().HandleSdlEvent(Finger(SDL_FINGERMOTION, 0.7f, 0.3f, 7, 2));
+    Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+    in().HandleSdlEvent(Finger(SDL_FINGERUP, 0.7f, 0.3f, 7, 2));
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.4f, 0.4f, 7, 3));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
 }
 
 TEST_F(InputTest, LosingFocusPausesCancelsFingersAndIgnoresInputUntilBack) {
@@ -385,6 +441,29 @@ TEST(InputWindow, MousePressInTheWindowArrivesAsFingerZeroInLogicalPixels) {
 
 namespace gw {
 namespace {
+
+// The browser's loop cannot wait: it polls once per animation frame and skips the frame while away.
+TEST(InputWindow, PollingWhilePausedReturnsAtOnceUntilFocusReturns) {
+    EngineOptions opt;
+    opt.headless = false;
+    Engine engine(opt);
+    engine.ResetScene();
+    engine.Frame(1.0 / 60);
+    SDL_Window* w = engine.renderer().window();
+    if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(w);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    engine.Frame(1.0 / 60);
+    ASSERT_TRUE(engine.input().paused());
+    EXPECT_TRUE(engine.input().PollWhilePaused()) << "nothing has come back yet";
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(engine.input().PollWhilePaused());
+    EXPECT_FALSE(engine.audio().paused());
+}
 
 TEST(InputWindow, FocusLossPausesUntilFocusReturns) {
     EngineOptions opt;
