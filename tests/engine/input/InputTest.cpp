@@ -437,57 +437,60 @@ TEST(InputWindow, MousePressInTheWindowArrivesAsFingerZeroInLogicalPixels) {
 }  // namespace
 }  // namespace gw
 
+#include <memory>
 #include <thread>
 
 namespace gw {
 namespace {
 
+// A real window whose focus has just gone: the app is away.
+class InputWindowAway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineOptions opt;
+        opt.headless = false;
+        engine_ = std::make_unique<Engine>(opt);
+        engine_->ResetScene();
+        engine_->Frame(1.0 / 60);
+        SDL_Window* w = engine_->renderer().window();
+        if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
+        windowId_ = SDL_GetWindowID(w);
+        SDL_Event lost = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        SDL_PushEvent(&lost);
+        engine_->Frame(1.0 / 60);
+        ASSERT_TRUE(engine_->input().paused());
+    }
+    SDL_Event WindowEvent(Uint8 which) const {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId_;
+        e.window.event = which;
+        return e;
+    }
+    Engine& engine() { return *engine_; }
+
+private:
+    std::unique_ptr<Engine> engine_;
+    Uint32 windowId_ = 0;
+};
+
 // The browser's loop cannot wait: it polls once per animation frame and skips the frame while away.
-TEST(InputWindow, PollingWhilePausedReturnsAtOnceUntilFocusReturns) {
-    EngineOptions opt;
-    opt.headless = false;
-    Engine engine(opt);
-    engine.ResetScene();
-    engine.Frame(1.0 / 60);
-    SDL_Window* w = engine.renderer().window();
-    if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(w);
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&e);
-    engine.Frame(1.0 / 60);
-    ASSERT_TRUE(engine.input().paused());
-    EXPECT_TRUE(engine.input().PollWhilePaused()) << "nothing has come back yet";
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    SDL_PushEvent(&e);
-    EXPECT_FALSE(engine.input().PollWhilePaused());
-    EXPECT_FALSE(engine.audio().paused());
+TEST_F(InputWindowAway, PollingReturnsAtOnceUntilFocusReturns) {
+    EXPECT_TRUE(engine().input().PollWhilePaused()) << "nothing has come back yet";
+    SDL_Event back = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    SDL_PushEvent(&back);
+    EXPECT_FALSE(engine().input().PollWhilePaused());
+    EXPECT_FALSE(engine().audio().paused());
 }
 
-TEST(InputWindow, FocusLossPausesUntilFocusReturns) {
-    EngineOptions opt;
-    opt.headless = false;
-    Engine engine(opt);
-    engine.ResetScene();
-    engine.Frame(1.0 / 60);
-    SDL_Window* w = engine.renderer().window();
-    if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(w);
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&e);
-    engine.Frame(1.0 / 60);
-    ASSERT_TRUE(engine.input().paused());
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    std::thread back([e]() mutable {
+TEST_F(InputWindowAway, WaitingBlocksUntilFocusReturns) {
+    std::thread back([e = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)]() mutable {
         SDL_Delay(50);
         SDL_PushEvent(&e);
     });
-    engine.input().WaitWhilePaused();
+    engine().input().WaitWhilePaused();
     back.join();
-    EXPECT_FALSE(engine.input().paused());
+    EXPECT_FALSE(engine().input().paused());
 }
 
 }  // namespace
