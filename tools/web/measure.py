@@ -93,29 +93,32 @@ def browser_level(web, seconds, shots):
     return level, samples, elapsed, bullets
 
 
-def driven_level(command, cwd, frames):
-    """Runs the driver's set-up, then times `frames` frames in one step command."""
-    proc = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
-
-    def ask(c):
-        proc.stdin.write(json.dumps(c) + "\n")
-        proc.stdin.flush()
-        answer = json.loads(proc.stdout.readline())
-        if not answer.get("ok"):
-            raise RuntimeError(f"{c} -> {answer}")
-        return answer
-
-    for c in DRIVE_SETUP:
-        ask(c)
-    level = ask({"op": "get", "path": "Canvas/HUD/Level/Value", "component": "Text", "fields": ["text"]})
+def driven_run(command, cwd, frames):
+    """One process: the driver's set-up, then `frames` frames in one step command. All commands go
+    in at once, as a file would (under node the page's runtime reads stdin only up to what is
+    there, so it cannot be spoken to line by line). Returns the wall time, the HUD's level and the
+    bullets in play at the end."""
+    commands = DRIVE_SETUP + [
+        {"op": "get", "path": "Canvas/HUD/Level/Value", "component": "Text", "fields": ["text"]},
+        {"op": "step", "frames": frames},
+        {"op": "find", "tag": "Bullet"},
+        {"op": "quit"},
+    ]
+    text = "".join(json.dumps(c) + "\n" for c in commands)
     started = time.perf_counter()
-    ask({"op": "step", "frames": frames})
+    out = subprocess.run(command, cwd=cwd, input=text, capture_output=True, text=True, check=True).stdout
     elapsed = time.perf_counter() - started
-    bullets = len(ask({"op": "find", "tag": "Bullet"})["objects"])
-    ask({"op": "quit"})
-    proc.wait()
-    return level["values"]["text"], elapsed / frames * 1000, bullets
+    answers = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+    if len(answers) != len(commands) or not all(x.get("ok") for x in answers):
+        raise RuntimeError(f"{command[0]}: the driver did not answer every command: {out[-500:]}")
+    return elapsed, answers[-4]["values"]["text"], len(answers[-2]["objects"])
+
+
+def driven_level(command, cwd, frames):
+    """Time per frame at the level: two runs, `frames` apart, so start-up and set-up cancel out."""
+    short, _, _ = driven_run(command, cwd, 60)
+    long, level, bullets = driven_run(command, cwd, 60 + frames)
+    return level, max(0.0, long - short) / frames * 1000, bullets
 
 
 def main():
@@ -123,7 +126,7 @@ def main():
     p.add_argument("--web", default="build/web")
     p.add_argument("--native", default="build/release/gemwake")
     p.add_argument("--seconds", type=float, default=10.0, help="seconds of play timed in the browser")
-    p.add_argument("--frames", type=int, default=600, help="frames timed under the driver")
+    p.add_argument("--frames", type=int, default=3000, help="frames timed under the driver")
     p.add_argument("--runs", type=int, default=3, help="page loads timed for the first frame")
     p.add_argument("--shots", help="directory for a screenshot of the timed run")
     a = p.parse_args()
