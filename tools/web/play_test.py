@@ -5,12 +5,13 @@
 
 Serves BUILD_DIR (gemwake.html and the rest) on 127.0.0.1 and opens it on a 360 x 740 phone screen
 with touch events. The first frame must come within --first-frame seconds; then it waits for the
-menu, taps to start, drags, checks the canvas (not blank, the HUD's level text lit), checks that
-the game stops while the page is hidden or loses focus and goes on after, drags the character off
-the course, ends the run on the death screen (which saves), reloads the page and finds the same
-save in the browser's storage and in the game. Screenshots of the menu, the run and the death
-screen go to --shots. Exits 0 when every check passed, 1 with the failed check otherwise; 77 when
-there is no build or no Chromium (ctest counts that as skipped).
+menu, checks that the game stops while the page is hidden or loses focus and goes on after, taps
+to start, drags (the sound starts as the finger lifts), checks the canvas (not blank, the HUD's
+level text lit) and that a second finger moves nothing, drags the character off the course, ends
+the run on the death screen (which saves), reloads the page and finds the same save in the
+browser's storage and in the game. Screenshots of the menu, the run and the death screen go to
+--shots. Exits 0 when every check passed, 1 with the failed check otherwise; 77 when there is no
+build or no Chromium (ctest counts that as skipped).
 """
 
 import argparse
@@ -161,6 +162,7 @@ HIDE = ("Object.defineProperty(document, 'hidden', {value: true, configurable: t
 SHOW = ("Object.defineProperty(document, 'hidden', {value: false, configurable: true});"
         "Object.defineProperty(document, 'visibilityState', {value: 'visible', configurable: true});"
         "document.dispatchEvent(new Event('visibilitychange'))")
+AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 BLUR = "window.dispatchEvent(new FocusEvent('blur'))"
 FOCUS = "window.dispatchEvent(new FocusEvent('focus'))"
 
@@ -181,6 +183,10 @@ def play(page, shots, timeout, first_frame_limit):
 
     check_pause(game, HIDE, SHOW, "page hidden")
     check_pause(game, BLUR, FOCUS, "focus lost")
+
+    # Browsers start sound only from a gesture, and a touch counts as one when it ends: the first
+    # lift must start it.
+    sound_before = page.evaluate(AUDIO_STATE)
 
     # A tap beside the buttons starts the run; the finger then drags the character about and
     # stays down (full speed).
@@ -222,6 +228,9 @@ def play(page, shots, timeout, first_frame_limit):
     time.sleep(0.2)
     after = player()
     page.touch("touchEnd", [])
+    time.sleep(0.1)
+    sound = page.evaluate(AUDIO_STATE)
+    check(sound == "running", f"the first finger lifted starts the sound (audio {sound_before} -> {sound})")
     check(not game.value("DragPlayer", "dead"), "the character is still in the run")
     # Lifted, the game runs slowly and the course drifts the character a little at most.
     check(moved(before, after) < 0.5, f"a second finger does not move the character ({moved(before, after):.2f} units)")
