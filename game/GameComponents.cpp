@@ -1,10 +1,19 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/TypeRegistry.h"
+#include "game/arcs/ArcLab.h"
+#include "game/arcs/BulletSpawner.h"
+#include "game/arcs/EditorBulletPatternCreator.h"
+#include "game/arcs/ExperimentalBullet.h"
+#include "game/arcs/OldBullet.h"
+#include "game/course/CamColliders.h"
+#include "game/assets/AssetPreloader.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
 #include "game/course/IntermissionBanner.h"
+#include "game/difficulty/DifficultyController.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/difficulty/TimedRun.h"
 #include "game/enemies/CyclePatterns.h"
 #include "game/enemies/EnemyController.h"
 #include "game/enemies/EnemySpawner.h"
@@ -12,9 +21,20 @@
 #include "game/enemies/KeepUpright.h"
 #include "game/enemies/ObeliskAnimation.h"
 #include "game/enemies/PatternReadout.h"
+#include "game/gems/ColorChange.h"
+#include "game/gems/DestroyComponents.h"
+#include "game/gems/FirstRunHint.h"
+#include "game/gems/FloatingAnim.h"
 #include "game/gems/Gem.h"
 #include "game/gems/GemSpawner.h"
+#include "game/gems/OnClickDestroy.h"
+#include "game/gems/Sparkle.h"
+#include "game/gems/SparkleSpawner.h"
 #include "game/gems/TimeToDie.h"
+#include "game/monetization/AdsManager.h"
+#include "game/monetization/BannerAds.h"
+#include "game/monetization/PowerupListings.h"
+#include "game/monetization/ShopMenu.h"
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
@@ -24,6 +44,7 @@
 #include "game/player/BulletClear.h"
 #include "game/player/DragPlayer.h"
 #include "game/player/InWaterDeath.h"
+#include "game/player/Player.h"
 #include "game/player/RunStateSwitch.h"
 #include "game/progress/AudioController.h"
 #include "game/progress/CurrentRunMetrics.h"
@@ -72,4 +93,25 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<BulletPattern>("BulletPattern");
     gw::TypeRegistry::Register<BulletPatternInfo>("BulletPatternInfo");
     gw::TypeRegistry::Register<PatternLab>("PatternLab");
+    gw::TypeRegistry::Register<AdsManager>("AdsManager");
+    gw::TypeRegistry::Register<BannerAds>("BannerAds");
+    gw::TypeRegistry::Register<ShopMenu>("ShopMenu");
+    gw::TypeRegistry::Register<PowerupListings>("PowerupListings");
+    gw::TypeRegistry::Register<CamColliders>("CamColliders");
+    gw::TypeRegistry::Register<OldBullet>("OldBullet");
+    gw::TypeRegistry::Register<BulletSpawner>("BulletSpawner");
+    gw::TypeRegistry::Register<ExperimentalBullet>("ExperimentalBullet");
+    gw::TypeRegistry::Register<EditorBulletPatternCreator>("EditorBulletPatternCreator");
+    gw::TypeRegistry::Register<ArcLab>("ArcLab");
+    gw::TypeRegistry::Register<FloatingAnim>("FloatingAnim");
+    gw::TypeRegistry::Register<ColorChange>("ColorChange");
+    gw::TypeRegistry::Register<SparkleSpawner>("SparkleSpawner");
+    gw::TypeRegistry::Register<Sparkle>("Sparkle");
+    gw::TypeRegistry::Register<OnClickDestroy>("OnClickDestroy");
+    gw::TypeRegistry::Register<DestroyComponents>("DestroyComponents");
+    gw::TypeRegistry::Register<FirstRunHint>("FirstRunHint");
+    gw::TypeRegistry::Register<DifficultyController>("DifficultyController");
+    gw::TypeRegistry::Register<TimedRun>("TimedRun");
+    gw::TypeRegistry::Register<Player>("Player");
+    gw::TypeRegistry::Register<AssetPreloader>("AssetPreloader");
 }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     gw::AppOptions o;
     CLI::App app{"Gemwake"};
     app.add_flag("--headless", o.headless, "run without a window, with fixed steps of --dt");
-    app.add_option("--scene", o.scene, "scene to start in (default: build index 0)");
+    app.add_option("--scene", o.scene, "scene to start in (default: the settings' start scene, else build index 0)");
     app.add_option("--seed", o.seed, "random seed");
     app.add_option("--dt", o.dt, "fixed frame delta in seconds when headless (default 1/60)");
     app.add_option("--data-dir", o.dataDir, "persistent data directory");

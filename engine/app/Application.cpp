@@ -89,6 +89,15 @@ void BrowserFrame(void* arg) {
 }
 #endif
 
+// settings.json's "startScene" (a loading scene that opens the game), else build index 0.
+std::string StartScene(const Settings& settings) {
+    const nlohmann::json& j = settings.json();
+    auto it = j.find("startScene");
+    if (it == j.end()) return settings.scenes().front();
+    if (!it->is_string() || it->get<std::string>().empty())
+        throw ContentError("settings.json: field 'startScene': expected a scene name");
+    return it->get<std::string>();
+}
 }  // namespace
 
 int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -104,7 +113,7 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
     try {
         auto owned = std::make_unique<Engine>(eo, Settings::Load());
         Engine& engine = *owned;
-        std::string sceneName = opt.scene.empty() ? engine.settings().scenes().front() : opt.scene;
+        std::string sceneName = opt.scene.empty() ? StartScene(engine.settings()) : opt.scene;
         engine.LoadSceneNow(sceneName);
 
         if (opt.drive) {

@@ -1,6 +1,7 @@
 #pragma once
-// The executable's life: options, the first scene, then window frames, fixed headless frames or
-// the driver. A bad content file ends start-up with its message and a non-zero status.
+// The executable's life: options, the first scene (--scene, else settings.json's "startScene",
+// else build index 0), then window frames, fixed headless frames or the driver. A bad content file ends start-up with
+// its message and a non-zero status.
 // In the browser build the window frames are the page's animation frames: Run sets them going and
 // does not return; headless runs and the driver keep their loops (node).
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace gw {
 
 struct AppOptions {
     bool headless = false;
-    std::string scene;  // empty: build index 0
+    std::string scene;  // empty: settings.json's "startScene", else build index 0
     uint64_t seed = 1;
     double dt = 1.0 / 60.0;
     std::string dataDir;

@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/TestAdvertising.h"
 
 namespace gw {
 
@@ -76,6 +77,7 @@ json Driver::Handle(const json& c) {
         if (op == "call") return Call(c);
         if (op == "click") return Click(c);
         if (op == "find") return Find(c);
+        if (op == "advert") return Advert(c);
         if (op == "log") {
             json lines = json::array();
             for (const LogLine& l : Log::Drain())
@@ -291,6 +293,22 @@ json Driver::Find(const json& c) {
                         {"position", Vec(o.transform().position())}});
     });
     return {{"ok", true}, {"objects", objs}};
+}
+
+json Driver::Advert(const json& c) {
+    TestAdvertising& ads = engine_.advertising();
+    if (auto v = c.find("configure"); v != c.end()) {
+        if (!v->is_object()) throw DriverError("\"configure\" must be an object of advertising settings");
+        ads.Configure(*v);
+    }
+    if (auto p = c.find("press"); p != c.end()) {
+        if (!p->is_string()) throw DriverError("\"press\" must be \"close\" or \"skip\"");
+        std::string control = p->get<std::string>();
+        if (!ads.Press(control)) throw DriverError("the advertisement offers no \"" + control + "\" control now");
+    }
+    json answer = ads.Status();
+    answer["ok"] = true;
+    return answer;
 }
 
 int Driver::Run(std::istream& in, std::ostream& out) {

@@ -35,6 +35,7 @@ private:
     nlohmann::json Call(const nlohmann::json& c);
     nlohmann::json Click(const nlohmann::json& c);
     nlohmann::json Find(const nlohmann::json& c);
+    nlohmann::json Advert(const nlohmann::json& c);
     nlohmann::json HandleInput(const nlohmann::json& c);
     GameObject& Target(const nlohmann::json& c);
     Component& TargetComponent(const nlohmann::json& c);

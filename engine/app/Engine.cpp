@@ -1,6 +1,8 @@
 #include "engine/app/Engine.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Log.h"
@@ -14,12 +16,23 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/TestAdvertising.h"
+#include "engine/services/AssetLoader.h"
 #include "engine/ui/UiSystem.h"
 
 namespace gw {
 
+struct Engine::Overlays : RenderOverlay {
+    std::vector<RenderOverlay*> layers;
+    void DrawOverlay(SDL_Renderer* target, const Letterbox& box) override {
+        for (RenderOverlay* l : layers) l->DrawOverlay(target, box);
+    }
+};
+
 namespace {
 Engine* g_engine = nullptr;
+
+double FrameDelta(double unscaled) { return std::clamp(unscaled, 0.0, Clock::kMaxDelta); }
 
 Settings DefaultSettings() {
     try {
@@ -55,6 +68,10 @@ void Engine::Start() {
     renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"));
     audio_ = std::make_unique<AudioSystem>(options_.headless, &clock_);
     ui_ = std::make_unique<UiSystem>(*input_, settings_.Section("ui"));
+    advertising_ =
+        std::make_unique<TestAdvertising>(options_.headless, settings_.Section("advertising"), settings_.Section("ui"));
+    loader_ = std::make_unique<AssetLoader>(AssetLoader::OptionsFrom(settings_.Section("loader"), options_.headless));
+    input_->Configure(settings_.Section("input"));
 
     // What input needs from its neighbours: the window's letterbox, what a press lands on, and
     // who pauses the sound while the app is away.
@@ -74,7 +91,11 @@ void Engine::Start() {
     });
     AudioSystem* audio = audio_.get();
     input_->SetPauseListener([audio](bool paused) { audio->Pause(paused); });
-    renderer_->SetOverlay(ui_.get());
+    // A full-screen advertisement takes the foreground as another app would: the sound pauses.
+    advertising_->SetCoverListener([audio](bool covered) { audio->Pause(covered); });
+    overlays_ = std::make_unique<Overlays>();
+    overlays_->layers = {ui_.get(), advertising_.get()};
+    renderer_->SetOverlay(overlays_.get());
 
     services_.Provide(input_.get());
     services_.Provide(physics_.get());
@@ -82,6 +103,8 @@ void Engine::Start() {
     services_.Provide(renderer_.get());
     services_.Provide(audio_.get());
     services_.Provide(ui_.get());
+    services_.Provide<Advertising>(advertising_.get());
+    services_.Provide(loader_.get());
     MakeScene("Untitled");
 }
 
@@ -93,6 +116,9 @@ Engine::~Engine() {
     }
     scene_.reset();
     scheduler_.StopAll();
+    if (renderer_) renderer_->SetOverlay(nullptr);
+    advertising_.reset();
+    loader_.reset();  // joins its workers; what they decoded is dropped
     ui_.reset();
     audio_.reset();
     renderer_.reset();
@@ -128,10 +154,13 @@ void Engine::NotifySceneUnloading() {
 }
 
 void Engine::Frame(double delta) {
+    if (advertising_->covering()) return CoveredFrame(delta);
     clock_.BeginFrame(delta);
     scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
     input_->BeginFrame();  // 1
+    advertising_->Update(FrameDelta(delta), input_->finger0());
     audio_->BeginFrame();
+    loader_->BeginFrame();
     scene_->RunPendingStarts();         // 2
     while (clock_.TakePhysicsStep()) {  // 3
         scheduler_.BeginPhysicsStep(clock_.physicsStepCount());
@@ -146,11 +175,19 @@ void Engine::Frame(double delta) {
     ui_->AfterPhysics();
     scene_->RunPendingStarts();  // 5
     scene_->RunFrame();
-    scheduler_.ResumeFrameWaiters();          // 6
+    loader_->Pump();  // 6
+    scheduler_.ResumeFrameWaiters();
     animation_->Animate(clock_.deltaTime());  // 7
     renderer_->Render();                      // 8
     scene_->ProcessDestructions();            // 9
     ProcessSceneLoad();
+}
+
+void Engine::CoveredFrame(double delta) {
+    // No clock, no hooks, no sequences, no physics: the world is exactly where it was.
+    input_->BeginFrame();
+    advertising_->Update(FrameDelta(delta), input_->finger0());
+    renderer_->Render();
 }
 
 void Engine::LoadSceneNow(const std::string& name) {

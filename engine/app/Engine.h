@@ -7,7 +7,8 @@
 //      contact hooks, then sequences waiting for the next physics step;
 //   4. pointer hooks, then UI presses;
 //   5. OnStart for components enabled since step 2, then OnFrame on all (creation order);
-//   6. sequences whose wait is over (next frame, game time, real time);
+//   6. finished asset loads are completed (AssetLoader), then sequences whose wait is over (next
+//      frame, game time, real time);
 //   7. animation (and its events);
 //   8. rendering (the UI over the world);
 //   9. end of frame: destructions, then a requested scene load.
@@ -36,6 +37,8 @@ class AnimationSystem;
 class AudioSystem;
 class UiSystem;
 class EngineSystem;
+class TestAdvertising;
+class AssetLoader;
 
 struct EngineOptions {
     bool headless = true;
@@ -69,6 +72,9 @@ public:
     AnimationSystem& animation() { return *animation_; }
     AudioSystem& audio() { return *audio_; }
     UiSystem& ui() { return *ui_; }
+    // The advertising service (provided to scenes as Advertising): the local test provider.
+    TestAdvertising& advertising() { return *advertising_; }
+    AssetLoader& loader() { return *loader_; }
     const Services& services() const { return services_; }
 
     // Scenes: by build index or name, now (tools, start-up) or at the end of the frame (game code).
@@ -95,6 +101,9 @@ private:
     // Makes a new, empty scene the engine's own and the active one.
     Scene& MakeScene(const std::string& name);
     void ProcessSceneLoad();
+    // A frame while a full-screen advertisement has the foreground: input reaches it and the
+    // screen is drawn, the game world stands still.
+    void CoveredFrame(double unscaledDelta);
 
     EngineOptions options_;
     Settings settings_;
@@ -107,6 +116,10 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<TestAdvertising> advertising_;
+    struct Overlays;  // what is drawn over the world: the UI, then advertisements
+    std::unique_ptr<Overlays> overlays_;
+    std::unique_ptr<AssetLoader> loader_;
     Services services_;
     std::optional<std::string> pendingScene_;
     bool quitRequested_ = false;

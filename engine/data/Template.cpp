@@ -28,8 +28,10 @@ std::shared_ptr<Template> Template::FromJson(Json root, std::string name) {
     return t;
 }
 
-std::shared_ptr<Template> Template::Load(const std::string& path) {
-    auto t = FromJson(Content::ReadJson(path), path);
+std::shared_ptr<Template> Template::Load(const std::string& path) { return FromFile(Content::ReadJson(path), path); }
+
+std::shared_ptr<Template> Template::FromFile(Json root, const std::string& path) {
+    auto t = FromJson(std::move(root), path);
     if (Loading().insert(path).second) {
         AssetCache<Template>::Put(path, t);  // visible to nested references while checking
         try {

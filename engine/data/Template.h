@@ -15,6 +15,9 @@ class GameObject;
 class Template {
 public:
     static std::shared_ptr<Template> Load(const std::string& contentPath);
+    // The checking half of Load, for a file already read and parsed (the asset loader reads and
+    // parses off the main thread; the check builds objects, so it runs on the main thread).
+    static std::shared_ptr<Template> FromFile(Json root, const std::string& contentPath);
     static std::shared_ptr<Template> FromJson(Json root, std::string name);
 
     const Json& json() const { return json_; }

@@ -1,11 +1,14 @@
 #include "engine/input/Input.h"
 
+#include <nlohmann/json.hpp>
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
+#include "engine/core/ContentError.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
@@ -124,17 +127,67 @@ bool Input::GetKey(std::string_view keyName) {
 }
 
 float Input::GetAxis(std::string_view axis) {
-    const Input& in = Current();
-    auto held = [&](const char* k) { return in.keysHeld_.count(k) > 0 || in.scriptHeld_.count(k) > 0; };
-    float v;
-    if (axis == "Horizontal")
-        v = static_cast<float>((held("D") || held("RightArrow")) - (held("A") || held("LeftArrow"))) +
-            in.scriptHorizontal_;
-    else if (axis == "Vertical")
-        v = static_cast<float>((held("W") || held("UpArrow")) - (held("S") || held("DownArrow"))) + in.scriptVertical_;
-    else
-        throw EngineError("unknown input axis \"" + std::string(axis) + "\"");
+    Input& in = Current();
+    const AxisKeys& keys = in.KeysOf(axis);
+    auto anyHeld = [&](const std::vector<std::string>& list) {
+        for (const std::string& k : list)
+            if (in.keysHeld_.count(k) > 0 || in.scriptHeld_.count(k) > 0) return true;
+        return false;
+    };
+    const float scripted = axis == "Horizontal" ? in.scriptHorizontal_ : in.scriptVertical_;
+    const float v = static_cast<float>(anyHeld(keys.positive) - anyHeld(keys.negative)) + scripted;
     return std::clamp(v, -1.0f, 1.0f);
+}
+
+Input::AxisKeys& Input::KeysOf(std::string_view axis) {
+    if (axis == "Horizontal") return horizontalKeys_;
+    if (axis == "Vertical") return verticalKeys_;
+    throw EngineError("unknown input axis \"" + std::string(axis) + "\"");
+}
+
+void Input::SetAxisKeys(std::string_view axis, const std::vector<std::string>& negative,
+                        const std::vector<std::string>& positive) {
+    AxisKeys& keys = KeysOf(axis);
+    AxisKeys next;
+    for (const std::string& k : negative) next.negative.push_back(RequireKey(k));
+    for (const std::string& k : positive) next.positive.push_back(RequireKey(k));
+    keys = std::move(next);
+}
+
+void Input::Configure(const nlohmann::json& section) {
+    if (section.is_null() || section.empty()) return;
+    auto fail = [](const std::string& field, const std::string& what) {
+        throw ContentError("settings.json: field 'input" + field + "': " + what);
+    };
+    if (!section.is_object()) fail("", "expected an object");
+    for (auto it = section.begin(); it != section.end(); ++it)
+        if (it.key() != "axes") fail("." + it.key(), "unknown field");
+    auto axes = section.find("axes");
+    if (axes == section.end()) return;
+    if (!axes->is_object()) fail(".axes", "expected an object");
+    // Everything is checked before anything changes.
+    AxisKeys horizontal = horizontalKeys_, vertical = verticalKeys_;
+    for (auto it = axes->begin(); it != axes->end(); ++it) {
+        const std::string where = ".axes." + it.key();
+        if (it.key() != "Horizontal" && it.key() != "Vertical") fail(where, "unknown axis");
+        if (!it->is_object()) fail(where, "expected an object with \"negative\" and \"positive\"");
+        AxisKeys& keys = it.key() == "Horizontal" ? horizontal : vertical;
+        for (auto side = it->begin(); side != it->end(); ++side) {
+            const std::string field = where + "." + side.key();
+            if (side.key() != "negative" && side.key() != "positive") fail(field, "unknown field");
+            if (!side->is_array()) fail(field, "expected an array of key names");
+            std::vector<std::string> list;
+            for (const auto& k : *side) {
+                std::string name = k.is_string() ? NormaliseKey(k.get<std::string>()) : std::string();
+                if (name.empty()) fail(field, "unknown key name " + k.dump());
+                list.push_back(std::move(name));
+            }
+            // A side it leaves out keeps its keys.
+            (side.key() == "negative" ? keys.negative : keys.positive) = std::move(list);
+        }
+    }
+    horizontalKeys_ = std::move(horizontal);
+    verticalKeys_ = std::move(vertical);
 }
 
 std::string Input::NormaliseKey(std::string_view name) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Object.h"
@@ -106,8 +108,18 @@ public:
     // "Space", "Escape", "Return", "Tab", "Backspace". An unknown name is an EngineError.
     static bool GetKeyDown(std::string_view keyName);
     static bool GetKey(std::string_view keyName);
-    // "Horizontal" or "Vertical", in [-1, 1]: arrows and WASD held, plus the scripted value.
+    // "Horizontal" or "Vertical", in [-1, 1]: the axis keys held (arrows and WASD unless the
+    // settings say otherwise), plus the scripted value.
     static float GetAxis(std::string_view axis);
+
+    // --- settings -----------------------------------------------------------------------------
+    // The keys that push an axis toward -1 and +1 (EngineError on an unknown axis or key name).
+    void SetAxisKeys(std::string_view axis, const std::vector<std::string>& negative,
+                     const std::vector<std::string>& positive);
+    // settings.json's "input" section: {"axes": {"Horizontal": {"negative": ["LeftArrow"],
+    // "positive": ["RightArrow"]}, ...}}; axes it leaves out keep their keys. A bad section is a
+    // ContentError naming the field.
+    void Configure(const nlohmann::json& section);
 
     // --- scripted input (the driver) ---------------------------------------------------------
     // Finger 0 for the next frame: began puts it down (it stays down until ended / canceled),
@@ -171,6 +183,12 @@ private:
     std::vector<std::string> queuedKeyDowns_, queuedKeyUps_, queuedScriptKeys_;
     std::set<std::string, std::less<>> keysHeld_, keysDown_, scriptHeld_;
     float scriptHorizontal_ = 0, scriptVertical_ = 0;
+    struct AxisKeys {
+        std::vector<std::string> negative, positive;
+    };
+    AxisKeys horizontalKeys_{{"A", "LeftArrow"}, {"D", "RightArrow"}};
+    AxisKeys verticalKeys_{{"S", "DownArrow"}, {"W", "UpArrow"}};
+    AxisKeys& KeysOf(std::string_view axis);
 
     Ref<GameObject> pointerTarget_;
     std::function<GameObject*(vec2)> picker_;

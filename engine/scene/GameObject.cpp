@@ -79,12 +79,16 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> c, const TypeI
     if (scene_) {
         scene_->RegisterComponent(&ref);
         if (activeInHierarchy_) {
-            ref.created_ = true;
-            Scene::Guard(ref, "OnCreate", [&ref] { ref.OnCreate(); });
-            if (ref.enabled_ && activeInHierarchy_ && !ref.live_) {
-                ref.live_ = true;
-                Scene::Guard(ref, "OnEnable", [&ref] { ref.OnEnable(); });
-                scene_->QueueStart(&ref);
+            // As in activation: a hook that removes its own component at once leaves nothing to touch.
+            Component* c = &ref;
+            c->created_ = true;
+            Scene::Guard(*c, "OnCreate", [c] { c->OnCreate(); });
+            if (!Holds(c)) return ref;
+            if (c->enabled_ && activeInHierarchy_ && !c->live_) {
+                c->live_ = true;
+                Scene::Guard(*c, "OnEnable", [c] { c->OnEnable(); });
+                if (!Holds(c)) return ref;
+                scene_->QueueStart(c);
             }
         }
     }
@@ -105,19 +109,29 @@ void GameObject::PropagateActivation(bool parentActive) {
     activeInHierarchy_ = now;
     if (now) {
         // Parents first; each component gets OnCreate (first time) then OnEnable.
-        for (size_t i = 0; i < components_.size(); ++i) {
+        for (size_t i = 0; i < components_.size();) {
             if (!activeInHierarchy_) return;  // a hook deactivated us again
-            Component& c = *components_[i];
-            if (c.removed_) continue;
-            if (!c.created_) {
-                c.created_ = true;
-                Scene::Guard(c, "OnCreate", [&c] { c.OnCreate(); });
+            Component* c = components_[i].get();
+            if (c->removed_) {
+                ++i;
+                continue;
             }
-            if (c.enabled_ && activeInHierarchy_ && !c.live_) {
-                c.live_ = true;
-                Scene::Guard(c, "OnEnable", [&c] { c.OnEnable(); });
-                if (!c.started_ && scene_) scene_->QueueStart(&c);
+            // A hook may remove its own component at once (DestroyImmediate): then `c` is gone and
+            // the next one has moved into slot i, so nothing of `c` is touched after that.
+            if (!c->created_) {
+                c->created_ = true;
+                Scene::Guard(*c, "OnCreate", [c] { c->OnCreate(); });
+                if (!Holds(i, c)) continue;
             }
+            bool enabledNow = false;
+            if (c->enabled_ && activeInHierarchy_ && !c->live_) {
+                c->live_ = true;
+                enabledNow = true;
+                Scene::Guard(*c, "OnEnable", [c] { c->OnEnable(); });
+                if (!Holds(i, c)) continue;
+            }
+            if (enabledNow && !c->started_ && scene_) scene_->QueueStart(c);
+            ++i;
         }
     } else {
         for (size_t i = 0; i < components_.size(); ++i) {
@@ -131,6 +145,16 @@ void GameObject::PropagateActivation(bool parentActive) {
     }
     if (activeInHierarchy_ != now) return;
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->PropagateActivation(activeInHierarchy_);
+}
+
+bool GameObject::Holds(size_t i, const Component* c) const {
+    return i < components_.size() && components_[i].get() == c;
+}
+
+bool GameObject::Holds(const Component* c) const {
+    for (const auto& own : components_)
+        if (own.get() == c) return true;
+    return false;
 }
 
 void GameObject::EnterScene(Scene* s) {

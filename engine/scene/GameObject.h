@@ -57,6 +57,8 @@ public:
 
     // On an active object the new component gets OnCreate and OnEnable before this returns, and
     // OnStart before its first physics step or frame.
+    // @warning A component whose hook removed it at once (DestroyImmediate) is gone when this
+    //   returns: do not use the reference then.
     template <class T, class... A>
     T& AddComponent(A&&... args);
     Component& AddComponent(const TypeInfo& type);
@@ -85,6 +87,10 @@ private:
     friend class Component;
     Component& AttachComponent(std::unique_ptr<Component> c, const TypeInfo& type);
     void PropagateActivation(bool parentActive);
+    // Component `c` is still the one at index i.
+    bool Holds(size_t i, const Component* c) const;
+    // Component `c` is still on this object.
+    bool Holds(const Component* c) const;
     void EnterScene(Scene* s);
 
     std::string name_;

@@ -13,6 +13,8 @@
 #include "engine/scene/Scene.h"
 #include "game/common/Labels.h"
 #include "game/course/ExperimentalPathing.h"
+#include "game/difficulty/DifficultyController.h"
+#include "game/difficulty/TimedRun.h"
 #include "game/enemies/EnemySpawner.h"
 #include "game/enemies/GhostController.h"
 #include "game/gems/GemSpawner.h"
@@ -43,6 +45,7 @@ void ExperimentalDifficulty::Describe(gw::Fields& f) {
     f("enemySpawner", enemySpawner);
     f("gameData", gameData);
     f("audioSource", audioSource);
+    f("timedRun", timedRun);
     f("initBulletSpeed", initBulletSpeed);
     f("bulletSpeedChange", bulletSpeedChange);
     f("bulletSpeedMax", bulletSpeedMax);
@@ -83,7 +86,13 @@ void ExperimentalDifficulty::OnEnable() {
     pathController->pathSpeed = 0;  // the course stands still until a run starts
 }
 
+DifficultyController* ExperimentalDifficulty::Timed() const {
+    const TimedRun* t = timedRun.Get();
+    return t && t->Drives() ? t->controller.Get() : nullptr;
+}
+
 float ExperimentalDifficulty::GetBulletSpeed() {
+    if (DifficultyController* timed = Timed()) return timed->GetBulletSpeed();
     float v = bulletSpeedChange * static_cast<float>(curLevel);
     if (v < 4) v = 4;
     curBulletSpeed = v;
@@ -91,17 +100,20 @@ float ExperimentalDifficulty::GetBulletSpeed() {
 }
 
 float ExperimentalDifficulty::GetBulletFrequency() {
+    if (DifficultyController* timed = Timed()) return timed->GetBulletFrequency();
     curBulletFrequency = 10 - bulletFrequencyChange * static_cast<float>(curLevel);
     return curBulletFrequency;
 }
 
 int32_t ExperimentalDifficulty::GetCurBulletCount() {
+    if (DifficultyController* timed = Timed()) return timed->GetCurBulletCount();
     curBulletCount = bulletCountChange * static_cast<float>(curLevel);
     int32_t n = static_cast<int32_t>(curBulletCount);
     return n < 3 ? 3 : n;
 }
 
 float ExperimentalDifficulty::GetCurPathSpeed() {
+    if (DifficultyController* timed = Timed()) return timed->GetCurPathSpeed();
     float v = pathSpeedChange * static_cast<float>(curLevel);
     if (v < 5)
         v = 5;
@@ -134,6 +146,11 @@ void ExperimentalDifficulty::StartGame() {
         if (!controller) throw gw::EngineError(ghost->Path() + " has no GhostController");
         controller->StartSequence(controller->ExitScreenSequence());
     });
+    if (TimedRun* timed = timedRun.Get(); timed && timed->Drives()) {
+        // No levels in a timed run: its controller starts the course, obelisks and gems.
+        timed->Begin();
+        return;
+    }
     StartSequence(LevelTimer());
     Contained(*this, "enemy spawner", [&] {
         enemySpawner->StartEnemies();  // spawnEnemies on, then the obelisk count check
@@ -164,6 +181,7 @@ gw::Sequence ExperimentalDifficulty::LevelTimer() {
 
 void ExperimentalDifficulty::PlayerDeath() {
     StopAllSequences();
+    if (TimedRun* timed = timedRun.Get()) timed->Stop();
     pathController->pathSpeed = 0;
     curBulletCount = 0;
     Contained(*this, "enemy spawner", [&] { enemySpawner->spawnEnemies = false; });

@@ -12,6 +12,8 @@ class ExperimentalPathing;
 class GameData;
 class GemSpawner;
 class EnemySpawner;
+class TimedRun;
+class DifficultyController;
 
 class ExperimentalDifficulty : public gw::Component {
 public:
@@ -26,6 +28,9 @@ public:
     gw::Ref<EnemySpawner> enemySpawner;
     gw::Ref<GameData> gameData;
     gw::Ref<gw::AudioSource> audioSource;  // the level-up sound; own object's source
+    // The menu's timed run: when it is chosen, StartGame and PlayerDeath hand the run to it and
+    // the bullet and course values come from its ramps instead of the level.
+    gw::Ref<TimedRun> timedRun;
 
     // Bullet Speed Settings
     float initBulletSpeed = 5;
@@ -63,6 +68,8 @@ public:
     int32_t GetCurDifficulty() { return curLevel < 20 ? 0 : 2; }
 
 private:
+    // The controller of a timed run being played, else nullptr.
+    DifficultyController* Timed() const;
     gw::Sequence LevelTimer();
     void BulletSpeedUpdate();
     void BulletFrequencyUpdate();

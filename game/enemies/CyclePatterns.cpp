@@ -23,6 +23,7 @@ void CyclePatterns::Describe(gw::Fields& f) {
     f("hardPatterns", hardPatterns);
     f("expertPatterns", expertPatterns);
     f("enemy", enemy);
+    f("arrowKeys", arrowKeys);
 }
 
 void CyclePatterns::Bind(gw::Methods& m) {
@@ -117,13 +118,16 @@ void CyclePatterns::OnFrame() {
     if (isEnemy) return;
     using gw::Input;
     Key key = Key::None;
-    if (Input::GetKeyDown("W") || Input::GetKeyDown("UpArrow"))
+    auto pressed = [this](const char* letter, const char* arrow) {
+        return Input::GetKeyDown(letter) || (arrowKeys && Input::GetKeyDown(arrow));
+    };
+    if (pressed("W", "UpArrow"))
         key = Key::Up;
-    else if (Input::GetKeyDown("S") || Input::GetKeyDown("DownArrow"))
+    else if (pressed("S", "DownArrow"))
         key = Key::Down;
-    else if (Input::GetKeyDown("A") || Input::GetKeyDown("LeftArrow"))
+    else if (pressed("A", "LeftArrow"))
         key = Key::Left;
-    else if (Input::GetKeyDown("D") || Input::GetKeyDown("RightArrow"))
+    else if (pressed("D", "RightArrow"))
         key = Key::Right;
     if (key == Key::None) return;
     int32_t n = static_cast<int32_t>(ListFor(curDifficulty).size());

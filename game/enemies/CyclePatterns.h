@@ -28,6 +28,9 @@ public:
     gw::Ref<ExperimentalDifficulty> difficulty;
     gw::Ref<ExperimentalPathing> pathing;
     gw::Ref<EnemyController> ec;
+    // Test mode also steps with the arrow keys. A scene whose keyboard test character steers with
+    // the arrows (the pattern lab) turns this off and keeps W/S and A/D for the lists.
+    bool arrowKeys = true;
 
     // Test-mode keys: which of W/S/A/D (or arrows) applies, and the new values.
     enum class Key { None, Up, Down, Left, Right };

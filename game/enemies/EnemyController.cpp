@@ -34,4 +34,7 @@ void EnemyController::TakeDamage(int32_t damage) {
     if (health <= 0) gameObject().scene()->Destroy(&gameObject());
 }
 
-void EnemyController::OnRemove() { es->removeObelisk(&gameObject()); }
+void EnemyController::OnRemove() {
+    // An enemy set in a scene by hand has no spawner to report to.
+    if (EnemySpawner* spawner = es.Get()) spawner->removeObelisk(&gameObject());
+}

@@ -13,6 +13,9 @@ void EnemySpawner::Describe(gw::Fields& f) {
     f("obeliskCount", obeliskCount);
     f("difficultyController", difficultyController);
     f("spawnEnemies", spawnEnemies);
+    f("arcObelisk", arcObelisk);
+    f("arcObeliskFromLevel", arcObeliskFromLevel);
+    f("arcObeliskChance", arcObeliskChance);
 }
 
 void EnemySpawner::Bind(gw::Methods& m) {
@@ -69,12 +72,28 @@ bool EnemySpawner::IsOccupied(const gw::GameObject* spawnPoint) const {
                        [&](auto& e) { return e.second.Get() == spawnPoint; });
 }
 
+bool EnemySpawner::ArcObeliskStanding() const {
+    return std::any_of(arcStanding_.begin(), arcStanding_.end(), [&](const gw::Ref<gw::GameObject>& o) {
+        return o && std::any_of(activeObelisks.begin(), activeObelisks.end(), [&](auto& e) { return e.first == o; });
+    });
+}
+
+const gw::TemplateRef& EnemySpawner::PickTemplate(bool& arc) {
+    auto& rng = gw::Random::Global();
+    // No draw at all before the arc obelisk's levels: the early game plays as it always has.
+    arc = !arcObelisk.empty() && difficultyController->curLevel >= arcObeliskFromLevel && !ArcObeliskStanding() &&
+          rng.Range(0, 100) < arcObeliskChance;
+    if (arc) return gw::At(arcObelisk, rng.Range(0, static_cast<int>(arcObelisk.size())), "arcObelisk");
+    return gw::At(obelisk, rng.Range(0, static_cast<int>(obelisk.size())), "obelisk");
+}
+
 void EnemySpawner::SpawnEnemy() {
     if (!spawnEnemies) return;
     // A spawner that is itself going (the scene is being torn down) places nothing more.
     if (gameObject().IsDestroyed()) return;
     auto& rng = gw::Random::Global();
-    const gw::TemplateRef& tmpl = gw::At(obelisk, rng.Range(0, static_cast<int>(obelisk.size())), "obelisk");
+    bool arc = false;
+    const gw::TemplateRef& tmpl = PickTemplate(arc);
     int count = static_cast<int>(obeliskSpawnLocations.size());
     gw::GameObject* point = gw::At(obeliskSpawnLocations, rng.Range(0, count), "obeliskSpawnLocations").Get();
     // Up to five new picks avoid a taken point; the sixth pick stands even if taken.
@@ -85,4 +104,8 @@ void EnemySpawner::SpawnEnemy() {
     gw::GameObject& o = gw::Instantiate(tmpl, point);
     activeObelisks.emplace_back(&o, point);
     ++obeliskCount;
+    if (arc) {
+        std::erase_if(arcStanding_, [](const gw::Ref<gw::GameObject>& a) { return !a; });
+        arcStanding_.emplace_back(&o);
+    }
 }

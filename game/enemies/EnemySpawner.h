@@ -19,6 +19,13 @@ public:
     int32_t obeliskCount = 0;
     gw::Ref<ExperimentalDifficulty> difficultyController;
     bool spawnEnemies = true;
+    // The second kind of obelisk, which fires arcs (BulletSpawner) instead of patterns. From
+    // `arcObeliskFromLevel` on, each new obelisk is one of these with `arcObeliskChance` percent,
+    // while none stands: the first levels keep to the pattern obelisk, and two arc obelisks never
+    // double the fans at the levels where their pause between patterns runs out.
+    std::vector<gw::TemplateRef> arcObelisk;
+    int32_t arcObeliskFromLevel = 5;
+    int32_t arcObeliskChance = 35;
 
     bool SpawnEnemies() const { return spawnEnemies; }
     void SetSpawnEnemies(bool on) { spawnEnemies = on; }
@@ -40,4 +47,9 @@ private:
     void SpawnEnemy();
     int32_t RequiredObeliskCount();
     bool IsOccupied(const gw::GameObject* spawnPoint) const;
+    // The template for the next obelisk; `arc` says whether it is an arc obelisk.
+    const gw::TemplateRef& PickTemplate(bool& arc);
+    bool ArcObeliskStanding() const;
+
+    std::vector<gw::Ref<gw::GameObject>> arcStanding_;  // arc obelisks placed, some maybe gone
 };

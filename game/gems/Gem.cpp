@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
+#include "game/gems/FloatingAnim.h"
 #include "game/player/DragPlayer.h"
 #include "game/progress/CurrentRunMetrics.h"
 
@@ -45,6 +46,8 @@ void Gem::OnTrigger(gw::Collider& other) {
     gw::GameObject& who = other.gameObject();
     if (!who.CompareTag("Player")) return;
     collected = true;
+    // From here on the trail places it: a bob of its own would fight that.
+    if (auto* bob = GetComponent<FloatingAnim>()) bob->SetEnabled(false);
     audioSource->Play();
     gw::Transform& t = transform();
     t.SetLocalScale(t.localScale() * 0.5f);

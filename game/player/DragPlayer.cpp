@@ -1,5 +1,6 @@
 #include "game/player/DragPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app/Engine.h"
@@ -82,6 +83,13 @@ void DragPlayer::Bind(Methods& m) {
     m("AfterDeathResume", &DragPlayer::AfterDeathResume);
     m("ResetPlayerPosition", &DragPlayer::ResetPlayerPosition);
     m("CollectGems", &DragPlayer::CollectGems);
+    m("MakePurchase", &DragPlayer::MakePurchase);
+    m("AssignAbilities", &DragPlayer::AssignAbilities);
+    m("UseAbility", &DragPlayer::UseAbility);
+    m("AbilityMinimize", &DragPlayer::AbilityMinimize);
+    m("AbilitySlowMotion", &DragPlayer::AbilitySlowMotion);
+    m("AbilityInvincibility", &DragPlayer::AbilityInvincibility);
+    m("StartRun", &DragPlayer::StartRun);
     m("PostDamageInvincibility", &DragPlayer::PostDamageInvincibility);
     m("ShowDeathMenu", &DragPlayer::ShowDeathMenu);
 }
@@ -98,6 +106,7 @@ void DragPlayer::OnStart() {
 }
 
 void DragPlayer::StartRun() {
+    if (started) return;
     if (difficultyController) difficultyController->StartGame();
     if (audioSource) audioSource->clip = BGMusic;
     PlayMusic();
@@ -278,4 +287,106 @@ bool DragPlayer::DropFrontGem() {
     gemsCollected.erase(gemsCollected.begin());
     if (GameObject* g = gem.Get()) Engine::Get().scene().Destroy(g);
     return true;
+}
+
+// ---- shop and abilities ------------------------------------------------------------------------
+
+int32_t DragPlayer::TrailGemCount() const {
+    return static_cast<int32_t>(std::count_if(gemsCollected.begin(), gemsCollected.end(),
+                                              [](const Ref<GameObject>& g) { return static_cast<bool>(g); }));
+}
+
+int32_t DragPlayer::MakePurchase(int32_t purchaseAmt, int32_t itemID) {
+    // Gems destroyed elsewhere are not there to pay with; a negative price is no price.
+    std::erase_if(gemsCollected, [](const Ref<GameObject>& g) { return !g; });
+    const int32_t n = static_cast<int32_t>(gemsCollected.size());
+    if (purchaseAmt < 0 || n < purchaseAmt) return -1;
+    while (static_cast<int32_t>(gemsCollected.size()) > n - purchaseAmt && DropFrontGem()) {}
+    if (itemID == 0)
+        UpdateLives(1);
+    else if (itemID >= 1 && itemID <= 3)
+        AssignAbilities(itemID);
+    return static_cast<int32_t>(gemsCollected.size());
+}
+
+Image* DragPlayer::SlotImage(size_t slot) const {
+    // A HUD without slot images still keeps the store.
+    return slot < storedAbilityImages.size() ? storedAbilityImages[slot].Get() : nullptr;
+}
+
+Asset<Sprite> DragPlayer::AbilitySprite(int32_t ability) const { return At(abilitySprites, ability, "abilitySprites"); }
+
+void DragPlayer::ClearSlotImage(size_t slot) {
+    if (Image* i = SlotImage(slot)) {
+        i->sprite = nullptr;
+        i->color = Color::Clear();
+    }
+}
+
+void DragPlayer::AssignAbilities(int32_t ability) {
+    if (storedAbilities.size() != 2) storedAbilities.resize(2, -1);
+    for (size_t slot = 0; slot < 2; ++slot) {
+        if (storedAbilities[slot] != -1) continue;
+        storedAbilities[slot] = ability;
+        if (Image* i = SlotImage(slot)) {
+            i->sprite = AbilitySprite(ability);
+            i->color = Color::White();
+        }
+        return;
+    }
+    // Both full: the oldest goes; the images keep their tints.
+    storedAbilities[0] = storedAbilities[1];
+    storedAbilities[1] = ability;
+    Image* first = SlotImage(0);
+    Image* second = SlotImage(1);
+    if (first && second) first->sprite = second->sprite;
+    if (second) second->sprite = AbilitySprite(ability);
+}
+
+void DragPlayer::UseAbility() {
+    if (storedAbilities.size() != 2) storedAbilities.resize(2, -1);
+    switch (storedAbilities[0]) {
+        case 3:
+            StartSequence(AbilityInvincibility());
+            break;
+        case 2:
+            StartSequence(AbilitySlowMotion());
+            break;
+        case 1:
+            StartSequence(AbilityMinimize());
+            break;
+        default:
+            break;  // an empty slot starts nothing
+    }
+    storedAbilities[0] = storedAbilities[1];
+    storedAbilities[1] = -1;
+    if (storedAbilities[0] == -1)
+        ClearSlotImage(0);
+    else if (Image* i = SlotImage(0))
+        i->sprite = AbilitySprite(storedAbilities[0]);
+    ClearSlotImage(1);
+}
+
+Sequence DragPlayer::AbilityMinimize() {
+    const vec3 before = transform().localScale();
+    transform().SetLocalScale(0.6f * before);
+    co_await RealSeconds(abilityDuration);
+    transform().SetLocalScale(before);
+}
+
+Sequence DragPlayer::AbilitySlowMotion() {
+    slowMotion = true;
+    Time::SetTimeScale(timeSlow);
+    co_await GameSeconds(abilityDuration);
+    slowMotion = false;
+    // With the finger lifted the game stays slowed, as it always is then.
+    if (Input::touchCount() > 0) Time::SetTimeScale(1.0f);
+}
+
+Sequence DragPlayer::AbilityInvincibility() {
+    invincible = true;
+    if (playerSprite) playerSprite->color = Color(0.5f, 0.5f, 0.5f, 1.0f);
+    co_await RealSeconds(abilityDuration);
+    invincible = false;
+    if (playerSprite) playerSprite->color = Color::White();
 }

@@ -84,6 +84,17 @@ public:
     void OnPointerDown() override;
     void OnPointerHeld() override;
 
+    // Shop and abilities. MakePurchase spends `purchaseAmt` trail gems (nearest first) and applies
+    // item `itemID` (0 spare life, 1 minimize, 2 slow motion, 3 invincibility); it returns the
+    // gems left in the trail, or -1 when the trail cannot pay (nothing changes then).
+    int32_t MakePurchase(int32_t purchaseAmt, int32_t itemID);
+    // Uses the ability in slot 0 and moves slot 1 up (the HUD's ability button).
+    void UseAbility();
+    // Gems in the trail that still exist.
+    int32_t TrailGemCount() const;
+    // Starts a run as the first touch would (a start button's click).
+    void StartRun();
+
     void KillPlayer(std::string deathType);
     // A bullet's hit: KillPlayer("Bullet").
     void HitByBullet() override;
@@ -95,7 +106,6 @@ public:
     static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
 
 private:
-    void StartRun();
     void PlayMusic();
     void SetTouchPosition();
     void MoveTo(gw::vec2 target);
@@ -104,6 +114,14 @@ private:
     // Takes the gem next to the character off the trail and destroys it; false if there is none.
     bool DropFrontGem();
     void Die(const std::string& deathType);
+    void AssignAbilities(int32_t ability);
+    gw::Image* SlotImage(size_t slot) const;
+    gw::Asset<gw::Sprite> AbilitySprite(int32_t ability) const;
+    // No sprite, fully transparent: how an empty slot looks.
+    void ClearSlotImage(size_t slot);
+    gw::Sequence AbilityMinimize();
+    gw::Sequence AbilitySlowMotion();
+    gw::Sequence AbilityInvincibility();
     gw::Sequence PostDamageInvincibility();
     gw::Sequence ShowDeathMenu(std::string s);
 };

@@ -8,6 +8,7 @@ void RunStateSwitch::Describe(gw::Fields& f) {
     f("player", player);
     f("hideWhenRunning", hideWhenRunning);
     f("showWhenRunning", showWhenRunning);
+    f("onPlayStarted", onPlayStarted);
 }
 
 void RunStateSwitch::OnFrame() {
@@ -20,4 +21,7 @@ void RunStateSwitch::OnFrame() {
         if (o) o->SetActive(false);
     for (auto& o : showWhenRunning)
         if (o) o->SetActive(true);
+    if (played_) return;
+    played_ = true;
+    onPlayStarted.Invoke(DebugName());
 }

@@ -10,7 +10,7 @@
 #include "engine/scene/Methods.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "game/progress/AdsByName.h"
+#include "game/monetization/AdsManager.h"
 #include "game/progress/GameData.h"
 
 void CurrentRunMetrics::Describe(gw::Fields& f) {
@@ -51,10 +51,11 @@ void CurrentRunMetrics::AfterDeathResume() {
     gw::Scene& scene = gw::Engine::Get().scene();
     gw::GameObject* ads = scene.FindWithTag("AdManager");
     if (!ads) throw gw::EngineError("no object tagged \"AdManager\" to show the rewarded ad");
-    gw::Component& manager = AdsByName::AdsManager(*ads);
+    AdsManager* manager = ads->GetComponent<AdsManager>();
+    if (!manager) throw gw::EngineError(ads->Path() + " has no AdsManager");
     gw::GameObject* player = scene.FindWithTag("Player");
     if (!player) throw gw::EngineError("no object tagged \"Player\" to revive");
-    AdsByName::RewardedAd(manager, *player);
+    manager->RewardedAd(player);
 }
 
 void CurrentRunMetrics::ContinueAfterDeath() {

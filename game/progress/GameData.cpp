@@ -8,7 +8,8 @@
 #include "engine/ui/Text.h"
 #include "game/common/Labels.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
-#include "game/progress/AdsByName.h"
+#include "game/monetization/AdsManager.h"
+#include "game/monetization/BannerAds.h"
 #include "game/progress/IntroScene.h"
 #include "game/progress/SaveStore.h"
 
@@ -120,26 +121,20 @@ void GameData::SetMainMenu() { StartSequence(LoopBackground()); }
 gw::Sequence GameData::LoopBackground() {
     intro->SetActive(false);
     co_await gw::NextFrame{};
-    if (gw::GameObject* banner = BannerAds.Get()) AdsByName::StartBanner(*banner);
+    if (::BannerAds* banner = BannerAds.Get()) banner->ShowBanner();
     mainMenu->SetActive(true);
     intro->SetActive(true);
     if (IntroScene* scene = intro->GetComponent<IntroScene>()) scene->loop = true;
 }
 
 int32_t GameData::PlayCounter() const {
-    if (gw::GameObject* ads = adsManager.Get()) return AdsByName::PlayCounter(AdsByName::AdsManager(*ads));
+    if (const AdsManager* ads = adsManager.Get()) return ads->playCounter;
     // No advertising in this scene: carry the stored counter through unchanged.
     return save.playsUntilAd;
 }
 
 void GameData::SetPlayCounter(int32_t value) {
-    gw::GameObject* ads = adsManager.Get();
+    AdsManager* ads = adsManager.Get();
     if (!ads) return;  // kept in `save` and written back unchanged by SaveGame
-    try {
-        AdsByName::SetPlayCounter(AdsByName::AdsManager(*ads), value);
-    } catch (const std::exception&) {
-        try {
-            AdsByName::SetPlayCounter(AdsByName::AdsManager(*ads), 4);
-        } catch (const std::exception&) {}
-    }
+    if (!ads->SetPlayCounter(value)) ads->playCounter = 4;
 }

@@ -10,6 +10,8 @@
 #include "game/progress/Save.h"
 
 class ExperimentalDifficulty;
+class AdsManager;
+class BannerAds;
 
 class GameData : public gw::Component {
 public:
@@ -20,10 +22,8 @@ public:
     gw::Ref<gw::GameObject> intro;
     gw::Ref<ExperimentalDifficulty> diff;
     gw::Ref<gw::Text> menuDisplay;
-    // The objects carrying the AdsManager and BannerAds components, reached through AdsByName
-    // until those components are part of the game.
-    gw::Ref<gw::GameObject> adsManager;
-    gw::Ref<gw::GameObject> BannerAds;
+    gw::Ref<AdsManager> adsManager;  // holds the play counter saved as playsUntilAd
+    gw::Ref<::BannerAds> BannerAds;  // its banner is started by LoopBackground
     int32_t highestLevelReached = 0;
     int32_t curGemCount = 0;
     int32_t totalGemsCollected = 0;
@@ -53,5 +53,5 @@ public:
 private:
     gw::Sequence LoadGame();
     int32_t PlayCounter() const;         // from the AdsManager, else the last loaded/saved value
-    void SetPlayCounter(int32_t value);  // into the AdsManager; 4 when that fails
+    void SetPlayCounter(int32_t value);  // into the AdsManager; 4 when it refuses the value
 };

@@ -10,7 +10,7 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"; [ -n "${GW_PID:-}" ] && kill "$GW_PID" 2>
 fail() { echo "FAIL: $*"; exit 1; }
 
 start() {  # start <data dir>
-    coproc GW { "$bin" --drive --headless --seed 7 --data-dir "$1" 2>>"$tmp/stderr"; }
+    coproc GW { "$bin" --drive --headless --scene Main --seed 7 --data-dir "$1" 2>>"$tmp/stderr"; }
     GW_PID=$GW_PID
 }
 q() {  # q <json>: send one command, the answer in $A

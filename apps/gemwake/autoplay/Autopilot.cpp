@@ -18,12 +18,15 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/TestAdvertising.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/gems/Gem.h"
+#include "game/monetization/PowerupListings.h"
+#include "game/monetization/ShopMenu.h"
 #include "game/player/DragPlayer.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
@@ -41,6 +44,7 @@ constexpr double kDeathMenuWait = 5.0;                            // game second
 constexpr double kReloadWait = 3.0;                               // game seconds End Run may take to reload the scene
 constexpr double kMenuWait = 60.0;                                // game seconds the menu may take to appear
 constexpr double kStalledCourse = 20.0;                           // game seconds without distance during a run
+constexpr double kReviveWait = 10.0;                              // game seconds a continue may take to revive
 
 template <class T>
 T* FindComponent(Scene& scene) {
@@ -68,6 +72,11 @@ float ColliderRadius(const GameObject& o, float fallback) {
     return fallback;
 }
 
+int FilledSlots(const DragPlayer& p) {
+    return static_cast<int>(
+        std::count_if(p.storedAbilities.begin(), p.storedAbilities.end(), [](int32_t a) { return a >= 0; }));
+}
+
 std::string CauseFromMessage(const std::string& text) {
     if (text == DragPlayer::kShotMessage) return "Bullet";
     if (text == DragPlayer::kOffScreenMessage) return "Off Screen";
@@ -79,6 +88,7 @@ std::string CauseFromMessage(const std::string& text) {
 Autopilot::Autopilot(Engine& engine, const AutoplayOptions& options, std::ostream& out, std::ostream& err)
     : engine_(engine), opt_(options), out_(out), err_(err) {
     planner_.maxSpeed = opt_.fingerSpeed / kPixelsPerUnit;
+    planner_.gemRange = opt_.gemRange;
     nextShot_ = opt_.shotEvery;
 }
 
@@ -166,7 +176,14 @@ void Autopilot::PrintRun(const RunStats& r) {
               {"cause", r.cause},
               {"detail", r.detail},
               {"intermission", r.intermission},
+              {"purchases", r.purchases},
+              {"abilitiesUsed", r.abilitiesUsed},
+              {"continues", r.continues},
+              {"interstitials", interstitials_ - printedInterstitials_},
+              {"rewarded", rewarded_ - printedRewarded_},
               {"seconds", std::round(r.seconds * 10) / 10}};
+    printedInterstitials_ = interstitials_;
+    printedRewarded_ = rewarded_;
     out_ << j.dump() << std::endl;
     ++runsDone_;
     maxLevel_ = std::max(maxLevel_, r.level);
@@ -204,6 +221,11 @@ void Autopilot::Finish() {
               {"totalSeconds", std::round(totalSeconds_ * 10) / 10},
               {"maxLevel", maxLevel_},
               {"meanLevel", runsDone_ ? std::round(10.0 * static_cast<double>(levelSum_) / runsDone_) / 10 : 0.0},
+              {"purchases", purchases_},
+              {"abilitiesUsed", abilities_},
+              {"continues", continues_},
+              {"interstitials", interstitials_},
+              {"rewarded", rewarded_},
               {"errors", Log::CountErrors()},
               {"faults", faults_}};
     out_ << j.dump() << std::endl;
@@ -218,6 +240,11 @@ void Autopilot::BeforeFrame() {
         Touch(phase, pos);
         return;
     }
+    if (engine_.advertising().covering()) {
+        Advertisement();
+        return;
+    }
+    adFrames_ = 0;
     switch (phase_) {
         case Phase::WaitMenu:
             WaitForMenu();
@@ -227,6 +254,9 @@ void Autopilot::BeforeFrame() {
             break;
         case Phase::Dead:
             OnDeathMenu();
+            break;
+        case Phase::Reviving:
+            WaitForRevive();
             break;
         case Phase::EndingRun:
             if (!endingScene_) {  // the scene has been reloaded
@@ -241,6 +271,10 @@ void Autopilot::BeforeFrame() {
 }
 
 void Autopilot::AfterFrame() {
+    // A frame under a full-screen advertisement is no frame of the game: no game time passed.
+    const uint64_t frame = engine_.clock().frameCount();
+    if (frame == lastFrame_) return;
+    lastFrame_ = frame;
     totalSeconds_ += Time::deltaTime();
     double inPhase = totalSeconds_ - phaseSince_;
     if (opt_.shotEvery > 0 && totalSeconds_ >= nextShot_) {
@@ -255,6 +289,12 @@ void Autopilot::AfterFrame() {
     }
     if (phase_ == Phase::Dead && inPhase > kDeathMenuWait) {
         Fault("the death menu did not appear within 5 s of the character dying");
+        phase_ = Phase::EndingRun;
+        endingScene_ = Ref<GameObject>();
+        engine_.LoadSceneNow("Main");
+    }
+    if (phase_ == Phase::Reviving && inPhase > kReviveWait) {
+        Fault("the continue did not bring the character back within 10 s");
         phase_ = Phase::EndingRun;
         endingScene_ = Ref<GameObject>();
         engine_.LoadSceneNow("Main");
@@ -417,8 +457,23 @@ void Autopilot::Run() {
             distanceStalledSince_ = totalSeconds_;
         }
     }
-    if (player->invincible && !wasInvincible_) ++cur_.hits;
+    if (player->invincible && !wasInvincible_) {
+        if (usedInvincibility_)
+            usedInvincibility_ = false;  // the ability, not a hit
+        else
+            ++cur_.hits;
+    }
     wasInvincible_ = player->invincible;
+    if (GameObject* sold = pendingPurchase_.Get(); sold && sold->activeSelf()) {
+        ++cur_.purchases, ++purchases_;
+        pendingPurchase_ = Ref<GameObject>();
+    } else if (pendingPurchase_ && totalSeconds_ - pendingSince_ > 1.0) {
+        pendingPurchase_ = Ref<GameObject>();
+    }
+    if (slotsBeforeUse_ >= 0 && ops_.empty()) {
+        if (FilledSlots(*player) < slotsBeforeUse_) ++cur_.abilitiesUsed, ++abilities_;
+        slotsBeforeUse_ = -1;
+    }
     if (path && path->Intermission) cur_.intermission = true;
 
     Snapshot s = TakeSnapshot();
@@ -465,6 +520,7 @@ void Autopilot::Run() {
     lastPlayer_ = s.player;
     lastTarget_ = plan.target;
     HandleBoat(plan);
+    if (ops_.empty()) UseAbilities(plan, s);
     if (!ops_.empty()) return;
     if (!fingerDown_) {
         Touch(TouchPhase::Began, FreePoint(ToScreen(s.player)));
@@ -486,17 +542,18 @@ void Autopilot::HandleBoat(const Plan& plan) {
     bool intermission = path && path->intermissionStarted;
     if (intermission && !inIntermission_) boatTapsDone_ = 0;
     inIntermission_ = intermission;
-    // A shop left open after a touch on the boat: close it.
+    // The shop open after a touch on the boat: buy what the trail pays for, then close it.
     if (GameObject* shop = engine_.scene().FindWithTag("Shop"))
-        if (shop->childCount() > 0 && shop->child(0).activeInHierarchy() && totalSeconds_ - lastBoatTap_ > 1.0 &&
+        if (shop->childCount() > 0 && shop->child(0).activeInHierarchy() && totalSeconds_ - lastBoatTap_ > 0.5 &&
             !plan.threatened) {
-            if (TapButtonUnder(&shop->child(0), "Close")) {
+            if (Shop()) return;
+            if (totalSeconds_ - lastBoatTap_ > 1.0 && TapButtonUnder(&shop->child(0), "Close")) {
                 lastBoatTap_ = totalSeconds_;
                 return;
             }
         }
     if (!intermission || boatTapsDone_ >= opt_.boatTaps || plan.threatened) return;
-    if (totalSeconds_ - lastBoatTap_ < 3.0) return;
+    if (totalSeconds_ - lastBoatTap_ < 2.5) return;
     for (GameObject* boat : engine_.scene().FindAllWithTag("CollectionBoat")) {
         vec2 p = ToScreen(vec2(boat->transform().position()));
         if (p.x < 40 || p.y < 40 || p.x > kLogicalWidth - 40 || p.y > kLogicalHeight - 40) continue;
@@ -505,6 +562,94 @@ void Autopilot::HandleBoat(const Plan& plan) {
         lastBoatTap_ = totalSeconds_;
         return;
     }
+}
+
+bool Autopilot::Shop() {
+    if (pendingPurchase_ || totalSeconds_ - lastShopTap_ < 0.4) return true;  // the last tap first
+    auto* player = OnTagged<DragPlayer>("Player");
+    GameObject* shop = engine_.scene().FindWithTag("Shop");
+    if (!player || !shop || shop->childCount() == 0) return false;
+    // A spare life first (a hit costs the whole trail, a life only itself), then the abilities,
+    // dearest first; none that would push a stored ability out.
+    const int order[] = {0, 3, 2, 1};
+    PowerupListings* best = nullptr;
+    int bestRank = 99;
+    for (PowerupListings* l : shop->child(0).GetComponentsInChildren<PowerupListings>()) {
+        if (!l->button || !l->button->interactable || !l->shopMenu || l->curItemID < 0) continue;
+        if (l->soldOut && l->soldOut->activeSelf()) continue;
+        if (l->curItemID > 0 && FilledSlots(*player) >= 2) continue;
+        auto& prices = l->shopMenu->basePrices;
+        if (static_cast<size_t>(l->curItemID) >= prices.size()) continue;
+        if (prices[static_cast<size_t>(l->curItemID)] > player->TrailGemCount()) continue;
+        int rank = static_cast<int>(std::find(std::begin(order), std::end(order), l->curItemID) - std::begin(order));
+        if (rank < bestRank) best = l, bestRank = rank;
+    }
+    if (std::getenv("AUTOPLAY_DEBUG")) {
+        err_ << "shop at " << totalSeconds_ << ": trail " << player->TrailGemCount() << ", offers";
+        for (PowerupListings* l : shop->child(0).GetComponentsInChildren<PowerupListings>())
+            err_ << " " << l->curItemID;
+        err_ << ", buying " << (best ? best->curItemID : -1) << std::endl;
+    }
+    if (!best) return false;
+    Tap(UiScreenRect(best->button->gameObject()).center());
+    pendingPurchase_ = best->soldOut;
+    pendingSince_ = totalSeconds_;
+    lastShopTap_ = totalSeconds_;
+    return true;
+}
+
+void Autopilot::UseAbilities(const Plan& plan, const Snapshot& s) {
+    auto* player = OnTagged<DragPlayer>("Player");
+    if (!player || player->storedAbilities.empty() || player->storedAbilities[0] < 0) return;
+    // At a calm moment with bullets about: the tap lifts the finger off the character for a few frames.
+    if (plan.threatened || s.bullets.size() < 6 || totalSeconds_ - lastAbility_ < 4.0) return;
+    if (!TapButtonUnder(engine_.scene().Find("Canvas/HUD"), "Use")) return;
+    slotsBeforeUse_ = FilledSlots(*player);
+    usedInvincibility_ = player->storedAbilities[0] == 3;
+    lastAbility_ = totalSeconds_;
+}
+
+void Autopilot::Advertisement() {
+    TestAdvertising& ads = engine_.advertising();
+    if (adFrames_++ == 0) {
+        auto kind = ads.settings().placements.find(ads.showingPlacement());
+        if (kind != ads.settings().placements.end() && kind->second == TestAdSettings::Kind::Rewarded)
+            ++rewarded_;
+        else
+            ++interstitials_;
+    }
+    if (fingerDown_) {
+        Touch(TouchPhase::Ended, finger_);
+        return;
+    }
+    // A look at an interstitial, then its close; a rewarded one offers its close once it has played.
+    if (adFrames_ * opt_.dt < 1.0) return;
+    if (auto close = ads.ControlRect("close")) Tap(close->center());
+}
+
+void Autopilot::WaitForRevive() {
+    auto* player = OnTagged<DragPlayer>("Player");  // not found while it is switched off
+    if (!player) return;
+    if (player->dead) {
+        // Back in the middle of the screen, over water: the death menu comes again.
+        phase_ = Phase::Dead;
+        phaseSince_ = totalSeconds_;
+        return;
+    }
+    if (player->started) {
+        phase_ = Phase::Running;
+        phaseSince_ = totalSeconds_;
+        wasInvincible_ = player->invincible;
+        distanceStalledSince_ = totalSeconds_;
+        return;
+    }
+    if (fingerDown_) {
+        Touch(TouchPhase::Ended, finger_);
+        return;
+    }
+    if (totalSeconds_ - lastStartTry_ < 0.3) return;
+    lastStartTry_ = totalSeconds_;
+    Touch(TouchPhase::Began, FreePoint(ToScreen(PlayerPos())));
 }
 
 void Autopilot::OnDeathMenu() {
@@ -521,6 +666,13 @@ void Autopilot::OnDeathMenu() {
         cur_.gems = metrics->gemsCollected;
     }
     Shot("death" + std::to_string(cur_.run));
+    if (cur_.continues < opt_.continues && TapButtonUnder(menu, "Continue")) {
+        ++cur_.continues, ++continues_;
+        phase_ = Phase::Reviving;
+        phaseSince_ = totalSeconds_;
+        lastStartTry_ = totalSeconds_;
+        return;
+    }
     PrintRun(cur_);
     runActive_ = false;
     endingScene_ = metrics ? Ref<GameObject>(&metrics->gameObject()) : Ref<GameObject>();

@@ -25,7 +25,9 @@ struct AutoplayOptions {
     float fingerSpeed = 1500;  // logical px per real second
     std::string screenshot;    // PNG path prefix for shots ("" = none)
     double shotEvery = 0;      // game seconds between shots; deaths are always shot
-    int boatTaps = 2;          // touches on the collection boat per intermission
+    int boatTaps = 4;          // touches on the collection boat per intermission (each opening draws fresh wares)
+    int continues = 1;         // continues after a rewarded advertisement per run, then End Run
+    float gemRange = 6.0f;     // world units: gems further from the character are left alone
 };
 
 // Plays `options.seconds` of game time in a new engine. Returns the exit status: 0, or 1 when an
@@ -44,6 +46,11 @@ struct RunStats {
     std::string detail;         // what the autopilot saw at the end: "view", "water", "bullet"
     double seconds = 0;         // game seconds from the starting touch
     bool intermission = false;  // an intermission began during the run
+    int purchases = 0;          // items bought at the boat's shop
+    int abilitiesUsed = 0;
+    int continues = 0;      // rewarded continues after a death
+    int interstitials = 0;  // interstitial advertisements shown from the run's start to its end
+    int rewarded = 0;       // rewarded advertisements shown
 };
 
 class Autopilot {
@@ -63,7 +70,7 @@ public:
     void Fault(const std::string& what);
 
 private:
-    enum class Phase { WaitMenu, Running, Dead, EndingRun };
+    enum class Phase { WaitMenu, Running, Dead, Reviving, EndingRun };
 
     void WaitForMenu();
     void Run();
@@ -80,6 +87,13 @@ private:
     gw::vec2 FreePoint(gw::vec2 preferred) const;  // a screen point on no button
     bool TapButtonUnder(gw::GameObject* root, const std::string& nameContains);
     void HandleBoat(const Plan& plan);
+    // The shop is open: buys the best item the trail pays for; false when there is none.
+    bool Shop();
+    // Uses a stored ability at a calm moment with bullets about.
+    void UseAbilities(const Plan& plan, const Snapshot& s);
+    // A full-screen advertisement is up: closes it as a player would (a rewarded one once it may).
+    void Advertisement();
+    void WaitForRevive();
     gw::vec2 PlayerPos() const;
 
     gw::Engine& engine_;
@@ -114,6 +128,18 @@ private:
     int lastDirection_ = 0;
     gw::vec2 lastPlayer_{0.0f}, lastTarget_{0.0f};  // for the debug line at a death
     double distanceStalledSince_ = 0;
+
+    // Purchases and abilities are counted once the game shows them done.
+    gw::Ref<gw::GameObject> pendingPurchase_;  // a slot's sold overlay, after its buy button was tapped
+    double pendingSince_ = 0;
+    int slotsBeforeUse_ = -1;  // filled ability slots when the ability button was tapped
+    bool usedInvincibility_ = false;
+    double lastAbility_ = -100;
+    double lastShopTap_ = -100;
+    int adFrames_ = 0;  // frames the advertisement up now has been shown
+    int interstitials_ = 0, rewarded_ = 0, purchases_ = 0, abilities_ = 0, continues_ = 0;
+    int printedInterstitials_ = 0, printedRewarded_ = 0;
+    uint64_t lastFrame_ = 0;
 
     double totalSeconds_ = 0;
     double nextShot_ = 0;

@@ -5,9 +5,13 @@
 
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/core/ContentError.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {
@@ -118,6 +122,9 @@ SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, bool repeat = false) {
 }
 
 TEST_F(InputTest, AxesFollowHeldKeys) {
+    // The engine's own mapping, arrows and WASD (the game's settings may narrow it).
+    in().SetAxisKeys("Horizontal", {"A", "LeftArrow"}, {"D", "RightArrow"});
+    in().SetAxisKeys("Vertical", {"S", "DownArrow"}, {"W", "UpArrow"});
     struct Row {
         std::vector<SDL_Keycode> held;
         float horizontal, vertical;
@@ -147,6 +154,62 @@ TEST_F(InputTest, AxesFollowHeldKeys) {
         EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0);
     }
 }
+
+TEST_F(InputTest, ConfiguredAxesReadOnlyTheirKeys) {
+    in().SetAxisKeys("Horizontal", {"A", "LeftArrow"}, {"D", "RightArrow"});
+    in().SetAxisKeys("Vertical", {"S", "DownArrow"}, {"W", "UpArrow"});
+    in().Configure(
+        nlohmann::json::parse(R"({"axes": {"Horizontal": {"negative": ["LeftArrow"], "positive": ["RightArrow"]},
+                                            "Vertical": {"positive": ["Space"]}}})"));
+    const std::vector<std::pair<SDL_Keycode, vec2>> rows = {
+        {SDLK_RIGHT, {1, 0}}, {SDLK_LEFT, {-1, 0}}, {SDLK_d, {0, 0}},  {SDLK_a, {0, 0}},
+        {SDLK_SPACE, {0, 1}}, {SDLK_w, {0, 0}},     {SDLK_s, {0, -1}},  // a side left out keeps its keys
+    };
+    for (const auto& [key, want] : rows) {
+        SCOPED_TRACE(testing::Message() << "key " << key);
+        in().HandleSdlEvent(KeyEvent(SDL_KEYDOWN, key));
+        Step();
+        EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), want.x);
+        EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), want.y);
+        in().HandleSdlEvent(KeyEvent(SDL_KEYUP, key));
+        Step();
+    }
+}
+
+struct BadAxes {
+    const char* name;
+    const char* json;
+    const char* field;  // named in the message
+};
+
+class InputAxisSettings : public InputTest, public ::testing::WithParamInterface<BadAxes> {};
+
+TEST_P(InputAxisSettings, ABadSectionNamesItsFieldAndChangesNothing) {
+    EXPECT_THROW(
+        {
+            try {
+                in().Configure(nlohmann::json::parse(GetParam().json));
+            } catch (const ContentError& e) {
+                EXPECT_NE(std::string(e.what()).find(GetParam().field), std::string::npos) << e.what();
+                throw;
+            }
+        },
+        ContentError);
+    in().HandleSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_RIGHT));
+    Step();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputAxisSettings,
+    ::testing::Values(BadAxes{"Unknown field", R"({"mouse": 1})", "input.mouse"},
+                      BadAxes{"Unknown axis", R"({"axes": {"Sideways": {}}})", "input.axes.Sideways"},
+                      BadAxes{"Unknown key", R"({"axes": {"Horizontal": {"negative": ["Q2"]}}})",
+                              "input.axes.Horizontal.negative"},
+                      BadAxes{"Keys not a list", R"({"axes": {"Vertical": {"positive": "UpArrow"}}})",
+                              "input.axes.Vertical.positive"},
+                      BadAxes{"Unknown side", R"({"axes": {"Vertical": {"up": ["W"]}}})", "input.axes.Vertical.up"}),
+    test::ByName{});
 
 TEST_F(InputTest, ScriptedAxisAddsToKeysWithinRange) {
     in().ScriptAxis("Horizontal", 0.25f);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/EngineError.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw::test {
@@ -332,6 +333,67 @@ TEST_F(LifecycleTest, CheckedAccessorsRaiseEngineErrors) {
     EXPECT_THROW(At(v, -1), EngineError);
     EXPECT_THROW(o.SetLayer(32), EngineError);
 }
+
+// A component that removes itself at once from inside its own activation hook: the components
+// after it on the object still get theirs, each once, and nothing touches the removed one again
+// (the sanitizer build would catch a use after free).
+struct SelfRemoval {
+    const char* name;
+    const char* hook;  // "Create" or "Enable"
+};
+
+class SelfRemovalDuringActivation : public LifecycleTest, public ::testing::WithParamInterface<SelfRemoval> {};
+
+TEST_P(SelfRemovalDuringActivation, LeavesTheOthersTheirHooks) {
+    auto o = std::make_unique<GameObject>("O");
+    Probe(*o, "first");
+    OrderProbe& leaving = Probe(*o, "leaving");
+    auto goAway = [](OrderProbe& self) { self.gameObject().scene()->DestroyImmediate(&self); };
+    if (std::string(GetParam().hook) == "Create")
+        leaving.onCreate = goAway;
+    else
+        leaving.onEnable = goAway;
+    Probe(*o, "second");
+    Probe(*o, "third");
+    GameObject& attached = scene().Attach(std::move(o));
+    EXPECT_EQ(attached.components().size(), 3u);
+    for (const char* label : {"first", "second", "third"})
+        EXPECT_EQ(OrderProbe::HooksOf(label), (Hooks{"Create", "Enable"})) << label;
+    OrderProbe::ClearLog();
+    Step();
+    EXPECT_EQ(OrderProbe::Log(),
+              (Hooks{"first:Start", "second:Start", "third:Start", "first:Frame", "second:Frame", "third:Frame"}));
+}
+
+// Removes itself at once from the hook it is made for.
+class Leaver : public Component {
+public:
+    explicit Leaver(std::string hook) : hook_(std::move(hook)) {}
+    void OnCreate() override { Leave("Create"); }
+    void OnEnable() override { Leave("Enable"); }
+
+private:
+    void Leave(const char* now) {
+        if (hook_ == now) gameObject().scene()->DestroyImmediate(this);
+    }
+    std::string hook_;
+};
+
+TEST_P(SelfRemovalDuringActivation, OfAComponentAddedToAnActiveObject) {
+    GameObject& o = scene().CreateObject("O");
+    Probe(o, "before");
+    o.AddComponent<Leaver>(GetParam().hook);  // its hooks run, and it goes, before this returns
+    EXPECT_EQ(o.GetComponent<Leaver>(), nullptr);
+    Probe(o, "after");
+    OrderProbe::ClearLog();
+    Step();
+    EXPECT_EQ(OrderProbe::Log(), (Hooks{"before:Start", "after:Start", "before:Frame", "after:Frame"}));
+    EXPECT_EQ(Errors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SelfRemovalDuringActivation,
+                         ::testing::Values(SelfRemoval{"InOnCreate", "Create"}, SelfRemoval{"InOnEnable", "Enable"}),
+                         ByName{});
 
 }  // namespace
 }  // namespace gw::test

@@ -374,3 +374,84 @@ TEST_F(GhostTest, ExitNearTheTargetStillAttacksAndWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The second kind of obelisk, mixed in by level.
+class ArcObeliskMix : public EnemiesTest {
+protected:
+    ArcObeliskMix() {
+        spawner->arcObelisk = {MakeTemplate(
+            "arc",
+            gw::Json::parse(R"({"name": "ArcObelisk", "tag": "Enemy", "components": [{"type": "EnemyController"}]})"))};
+        AddSpawnPoint({-3, 5, 0});
+        AddSpawnPoint({3, 5, 0});
+    }
+    int ArcStanding() {
+        int n = 0;
+        for (gw::GameObject* e : scene().FindAllWithTag("Enemy")) n += e->name() == "ArcObelisk";
+        return n;
+    }
+    // Places the level's obelisks, then clears them again.
+    int ArcsPlacedAt(int level) {
+        difficulty->curLevel = level;
+        spawner->StartEnemies();
+        int arcs = ArcStanding();
+        spawner->StopEnemies();
+        Step();
+        return arcs;
+    }
+};
+
+TEST_F(ArcObeliskMix, NoneBeforeItsLevelAndNoDrawEither) {
+    spawner->arcObeliskChance = 100;
+    spawner->arcObeliskFromLevel = 5;
+    gw::Random::Global().Seed(42);
+    for (int level = 0; level < 5; ++level) EXPECT_EQ(ArcsPlacedAt(level), 0) << level;
+    uint64_t with = gw::Random::Global().NextBits();
+    // The same placements without the second kind draw the very same numbers.
+    spawner->arcObelisk.clear();
+    gw::Random::Global().Seed(42);
+    for (int level = 0; level < 5; ++level) ArcsPlacedAt(level);
+    EXPECT_EQ(gw::Random::Global().NextBits(), with);
+}
+
+TEST_F(ArcObeliskMix, FromItsLevelOnByItsChance) {
+    spawner->arcObeliskChance = 100;
+    EXPECT_EQ(ArcsPlacedAt(5), 1);
+    EXPECT_EQ(ArcsPlacedAt(27), 1);
+    spawner->arcObeliskChance = 0;
+    for (int level = 5; level < 40; level += 3) EXPECT_EQ(ArcsPlacedAt(level), 0) << level;
+}
+
+TEST_F(ArcObeliskMix, NeverTwoAtOnce) {
+    spawner->arcObeliskChance = 100;
+    difficulty->curLevel = 10;  // two obelisks stand
+    spawner->StartEnemies();
+    EXPECT_EQ(Standing(), 2);
+    EXPECT_EQ(ArcStanding(), 1) << "the other one is a pattern obelisk";
+    // The pattern obelisk goes: its replacement may not be an arc obelisk either.
+    for (auto& [o, point] : spawner->activeObelisks)
+        if (o->name() != "ArcObelisk") scene().Destroy(o.Get());
+    Step();
+    EXPECT_EQ(Standing(), 2);
+    EXPECT_EQ(ArcStanding(), 1);
+    // Once the arc obelisk goes, the next one may be one again.
+    for (auto& [o, point] : spawner->activeObelisks)
+        if (o->name() == "ArcObelisk") o->GetComponent<EnemyController>()->TakeDamage(1000);
+    Step();
+    EXPECT_EQ(ArcStanding(), 1);
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(ArcObeliskMix, AboutAThirdOfNewObelisksWithTheScenesChance) {
+    spawner->arcObeliskChance = 35;
+    gw::Random::Global().Seed(7);
+    int arcs = 0;
+    const int trials = 400;
+    for (int i = 0; i < trials; ++i) arcs += ArcsPlacedAt(6);
+    EXPECT_GT(arcs, trials * 25 / 100);
+    EXPECT_LT(arcs, trials * 45 / 100);
+}
+
+}  // namespace

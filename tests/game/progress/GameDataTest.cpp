@@ -201,18 +201,4 @@ TEST_F(StartUpTest, DeathScreenLabelsAreEmptyWhileHidden) {
     EXPECT_EQ(scene().Find("Canvas/DeathMenu/Panel/Distance/Value")->GetComponent<gw::Text>()->text, "");
 }
 
-TEST_F(StartUpTest, ContinueAsksTheAdManagerAndLogsOneLineWhileThereIsNone) {
-    LoadMain();
-    gw::Log::Clear();
-    scene().Find("Canvas/DeathMenu")->SetActive(true);
-    scene().Find("Canvas/DeathMenu/Panel/Continue")->GetComponent<gw::Button>()->Click();
-    int errors = 0;
-    for (const auto& l : gw::Log::All())
-        if (l.level == gw::LogLevel::Error) {
-            ++errors;
-            EXPECT_NE(l.text.find("AdManager"), std::string::npos) << l.text;
-        }
-    EXPECT_EQ(errors, 1);
-}
-
 }  // namespace
