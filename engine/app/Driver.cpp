@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/app/Engine.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/scene/FieldAccess.h"
 #include "engine/scene/Methods.h"
@@ -35,6 +39,16 @@ std::string RequireString(const json& c, const char* key) {
     return v.get<std::string>();
 }
 
+// A number a float holds: finite and within its range.
+float RequireFloat(const json& c, const char* key) {
+    const json& v = Require(c, key);
+    if (!v.is_number()) throw DriverError(std::string("\"") + key + "\" must be a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        throw DriverError(std::string("\"") + key + "\" is out of range");
+    return static_cast<float>(d);
+}
+
 json Vec(vec3 v) { return json::array({v.x, v.y, v.z}); }
 
 // Game time is a sum of frame deltas; show it without float dust (1 s, not 0.9999999999999999).
@@ -51,17 +65,21 @@ LoadContext DriverContext(Engine& e, const std::string& component) {
 }  // namespace
 
 std::string Driver::HandleLine(const std::string& line) {
-    json answer;
-    json cmd;
+    // Error messages may quote the bad input, which need not be valid UTF-8.
+    auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
     try {
-        cmd = json::parse(line);
-    } catch (const json::parse_error& e) {
-        // The message quotes the bad input, which need not be valid UTF-8.
-        return json{{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}}.dump(
-            -1, ' ', false, json::error_handler_t::replace);
+        json cmd;
+        try {
+            cmd = JsonText::Parse(line, kMaxDepth);
+        } catch (const JsonTextError& e) {
+            return dump({{"ok", false}, {"error", e.what()}});
+        }
+        return dump(Handle(cmd));
+    } catch (const std::exception& e) {
+        return dump({{"ok", false}, {"error", e.what()}});
+    } catch (...) {
+        return dump({{"ok", false}, {"error", "the command failed"}});
     }
-    answer = Handle(cmd);
-    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 json Driver::Handle(const json& c) {
@@ -108,8 +126,10 @@ json Driver::Handle(const json& c) {
 json Driver::Step(const json& c) {
     long long frames = 1;
     if (auto it = c.find("frames"); it != c.end()) {
-        if (!it->is_number_integer() || it->get<long long>() < 0)
-            throw DriverError("\"frames\" must be a whole number >= 0");
+        if (!it->is_number_integer() || (it->is_number_unsigned() && it->get<uint64_t>() > kMaxStepFrames) ||
+            it->get<long long>() < 0 || it->get<long long>() > kMaxStepFrames)
+            throw DriverError(fmt::format(
+                "\"frames\" must be a whole number from 0 to {} (send several steps for more)", kMaxStepFrames));
         frames = it->get<long long>();
     }
     for (long long i = 0; i < frames && !engine_.quitRequested(); ++i) runFrame_();
@@ -128,18 +148,16 @@ json Driver::HandleInput(const json& c) {
         TouchPhase phase;
         if (!gw::Input::ParsePhase(RequireString(c, "phase"), phase))
             throw DriverError("\"phase\" must be began, moved, stationary, ended or canceled");
-        const json& x = Require(c, "x");
-        const json& y = Require(c, "y");
-        if (!x.is_number() || !y.is_number()) throw DriverError("\"x\" and \"y\" must be numbers");
-        in.ScriptTouch(phase, x.get<float>(), y.get<float>());
+        const float x = RequireFloat(c, "x");
+        const float y = RequireFloat(c, "y");
+        in.ScriptTouch(phase, x, y);
     } else if (op == "key") {
         in.ScriptKey(RequireString(c, "key"));
     } else {
         std::string name = RequireString(c, "name");
-        const json& v = Require(c, "value");
-        if (!v.is_number()) throw DriverError("\"value\" must be a number");
+        const float v = RequireFloat(c, "value");
         if (name != "Horizontal" && name != "Vertical") throw DriverError("unknown axis \"" + name + "\"");
-        in.ScriptAxis(name, v.get<float>());
+        in.ScriptAxis(name, v);
     }
     return {{"ok", true}};
 }

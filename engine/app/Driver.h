@@ -2,6 +2,10 @@
 // The driver protocol: one JSON command per line in, one JSON answer per line out. Every answer
 // has "ok"; a failed command answers {"ok": false, "error": "..."} and the game goes on.
 // {"op":"hello"} answers the protocol "version"; commands are only ever added.
+//
+// Nothing a line holds ends the game: bad JSON, numbers beyond a double (1e400), nesting deeper
+// than kMaxDepth, numbers a float cannot hold (1e300 for a position) and steps longer than
+// kMaxStepFrames are all answered {"ok": false} and change nothing.
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -17,6 +21,10 @@ class Component;
 class Driver {
 public:
     static constexpr int kVersion = 1;
+    // Arrays and objects in a command nest at most this deep; deeper lines are refused.
+    static constexpr int kMaxDepth = 32;
+    // Frames one "step" may run, so a command answers within seconds; long runs are many steps.
+    static constexpr long long kMaxStepFrames = 10000;
 
     // `runFrame` advances the game by one frame (the application's fixed-step frame).
     Driver(Engine& engine, std::function<void()> runFrame) : engine_(engine), runFrame_(std::move(runFrame)) {}

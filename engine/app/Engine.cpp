@@ -7,6 +7,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Log.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Content.h"
 #include "engine/core/ContentError.h"
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
@@ -35,12 +36,10 @@ Engine* g_engine = nullptr;
 double FrameDelta(double unscaled) { return std::clamp(unscaled, 0.0, Clock::kMaxDelta); }
 
 Settings DefaultSettings() {
-    try {
-        return Settings::Load();
-    } catch (const ContentError&) {
-        // Tests and tools without a content folder run on a one-scene build list.
-        return Settings{};
-    }
+    // Tests and tools without a content folder run on a one-scene build list; a settings file
+    // that is there but broken stops the engine like any other content fault.
+    if (!Content::Exists("settings.json")) return Settings{};
+    return Settings::Load();
 }
 }  // namespace
 
@@ -63,6 +62,9 @@ Engine::Engine(EngineOptions options, std::optional<Settings> settings)
 void Engine::Start() {
     Random::Global().Seed(options_.seed);
     input_ = std::make_unique<Input>(!options_.headless);
+    // Bad layers or a bad collision matrix stop start-up (the world itself would carry on with
+    // every layer meeting every other).
+    CollisionMatrix::FromSettings(settings_.json());
     physics_ = std::make_unique<PhysicsWorld>(settings_.json());
     animation_ = std::make_unique<AnimationSystem>(clock_);
     renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"));

@@ -1,5 +1,7 @@
 #include "engine/audio/Synth.h"
 
+#include "engine/core/JsonText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -575,8 +577,9 @@ SynthResult Synth::RenderFile(const std::string& path, int sampleRate) {
     text << in.rdbuf();
     nlohmann::json desc;
     try {
-        desc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
+        // Content limits: a number past a double or nesting past the content depth is named too.
+        desc = JsonText::Parse(text.str(), JsonText::kContentDepth);
+    } catch (const JsonTextError& e) {
         throw std::runtime_error(path + ": invalid JSON: " + e.what());
     }
     try {

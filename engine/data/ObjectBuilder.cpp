@@ -14,6 +14,15 @@ namespace {
 const std::set<std::string, std::less<>> kObjectKeys = {"name",     "tag",   "layer",      "active",   "position",
                                                         "rotation", "scale", "components", "children", "template"};
 const std::set<std::string, std::less<>> kComponentKeys = {"type", "enabled"};
+
+// Levels of the object tree being built, across the templates built inside it.
+int g_depth = 0;
+struct DepthGuard {
+    DepthGuard() { ++g_depth; }
+    ~DepthGuard() { --g_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
 }  // namespace
 
 void ObjectBuilder::Fail(const std::string& path, const std::string& msg) const {
@@ -21,6 +30,9 @@ void ObjectBuilder::Fail(const std::string& path, const std::string& msg) const 
 }
 
 std::unique_ptr<GameObject> ObjectBuilder::Build(const Json& obj, const std::string& path) {
+    DepthGuard depth;
+    if (g_depth > kMaxDepth)
+        Fail(path, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels (children and templates)");
     if (!obj.is_object()) Fail(path, "expected an object description");
     for (auto it = obj.begin(); it != obj.end(); ++it)
         if (!kObjectKeys.count(it.key())) Fail(path, "field '" + it.key() + "': unknown field");
@@ -111,6 +123,7 @@ void ObjectBuilder::ApplyFields(const std::function<GameObject*(std::string_view
         FieldReader r(*p.json, ctx);
         p.component->Describe(r);
         r.Finish(kComponentKeys);
+        p.component->OnLoaded(file_);
     }
     pending_.clear();
 }

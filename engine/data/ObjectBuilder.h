@@ -7,6 +7,9 @@
 // "components": [{"type": "Camera", "enabled": true, <fields>...}], "children": [...]}.
 // {"template": "templates/X.json", ...} builds that template in place; the other keys override
 // its root's placement, name, tag, layer and active flag and may add components and children.
+//
+// Object trees nest at most kMaxDepth levels, templates built inside them included: deeper trees
+// are content errors (every walk over a tree recurses, so an unbounded depth would end the game).
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +24,8 @@ class Component;
 
 class ObjectBuilder {
 public:
+    static constexpr int kMaxDepth = 32;
+
     explicit ObjectBuilder(std::string file) : file_(std::move(file)) {}
 
     // Pass one. `pathPrefix` is how this object's path begins in messages and references.

@@ -1,5 +1,8 @@
 #include "engine/data/SceneFile.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "engine/core/Content.h"
 #include "engine/data/ObjectBuilder.h"
 #include "engine/scene/Scene.h"
@@ -9,7 +12,16 @@ namespace gw {
 void SceneFile::LoadInto(Scene& scene, const std::string& path) { scene.AttachRoots(Build(path)); }
 
 std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& path) {
-    Json doc = Content::ReadJson(path);
+    return FromJson(Content::ReadJson(path), path);
+}
+
+void SceneFile::LoadFileInto(Scene& scene, const std::string& filePath) { scene.AttachRoots(BuildFile(filePath)); }
+
+std::vector<std::unique_ptr<GameObject>> SceneFile::BuildFile(const std::string& filePath) {
+    return FromJson(Content::ReadJsonFile(filePath, filePath), filePath);
+}
+
+std::vector<std::unique_ptr<GameObject>> SceneFile::FromJson(const Json& doc, const std::string& path) {
     if (!doc.is_object()) throw ContentError(path + ": expected an object with \"objects\"");
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "objects" && it.key() != "name")
@@ -19,12 +31,26 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& pat
 
     ObjectBuilder b(path);
     std::vector<std::unique_ptr<GameObject>> roots;
+    roots.reserve(objs->size());
     for (const Json& o : *objs) {
         std::string name = o.is_object() && o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
                                                                                         : std::string("?");
         roots.push_back(b.Build(o, name));
     }
-    auto resolve = [&roots](std::string_view p) { return Scene::FindInRoots(roots, p); };
+    // References name a root first: the roots by name, in file order, so a scene of many objects
+    // resolves each reference without walking every root (Scene::FindInRoots, indexed).
+    std::unordered_map<std::string_view, std::vector<GameObject*>> byName;
+    for (auto& r : roots) byName[r->name()].push_back(r.get());
+    auto resolve = [&byName](std::string_view p) -> GameObject* {
+        while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+        const size_t slash = p.find('/');
+        const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+        auto it = byName.find(p.substr(0, slash));
+        if (it == byName.end()) return nullptr;
+        for (GameObject* r : it->second)
+            if (GameObject* o = r->Find(rest)) return o;
+        return nullptr;
+    };
     b.ApplyFields(resolve);
     return roots;
 }

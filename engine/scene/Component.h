@@ -55,6 +55,9 @@ public:
     // Stored fields and bindable methods, each described once.
     virtual void Describe(Fields&) {}
     virtual void Bind(Methods&) {}
+    // After its stored fields were read from a scene or template file (its content path), before
+    // any hook runs: for components whose messages name the file they came from.
+    virtual void OnLoaded(const std::string& /*file*/) {}
 
     virtual void OnCreate() {}
     virtual void OnEnable() {}

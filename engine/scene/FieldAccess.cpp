@@ -70,12 +70,23 @@ void FieldAccess::Write(Component& c, const Json& values, const std::string& sou
         c.Describe(r);
         r.Finish();
     } catch (...) {
-        LoadContext restore = WriteContext(c, source);
-        FieldReader back(before, restore, true);
-        try {
-            c.Describe(back);
-        } catch (const std::exception& e) {
-            Log::Warning("{}: {}: could not restore a field after a failed set: {}", source, c.DebugName(), e.what());
+        // Only the fields the set touched, each on its own, so one that cannot be put back (its
+        // reference gone meanwhile) leaves the others restored; values go back as they were,
+        // non-finite ones included.
+        for (auto it = fieldValues.begin(); it != fieldValues.end(); ++it) {
+            auto was = before.find(it.key());
+            if (was == before.end()) continue;
+            LoadContext restore = WriteContext(c, source);
+            restore.restoring = true;
+            Json one = Json::object();
+            one[it.key()] = *was;
+            FieldReader back(one, restore, true);
+            try {
+                c.Describe(back);
+            } catch (const std::exception& e) {
+                Log::Warning("{}: {}: could not restore field \"{}\" after a failed set: {}", source, c.DebugName(),
+                             it.key(), e.what());
+            }
         }
         throw;
     }

@@ -32,8 +32,15 @@ const char* JsonTypeName(const Json& j) {
 double ReadNumber(const Json& j, LoadContext& ctx) {
     if (!j.is_number()) ctx.Fail(std::string("expected a number, got ") + JsonTypeName(j));
     double d = j.get<double>();
-    if (!std::isfinite(d)) ctx.Fail("number is not finite");
+    if (!std::isfinite(d) && !ctx.restoring) ctx.Fail("number is not finite");
     return d;
+}
+float ReadFloat(const Json& j, LoadContext& ctx) {
+    const double d = ReadNumber(j, ctx);
+    if (ctx.restoring) return static_cast<float>(d);
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        ctx.Fail("number out of range for a single-precision float");
+    return static_cast<float>(d);
 }
 }  // namespace detail
 
@@ -73,10 +80,10 @@ void Codec<Color>::Read(const Json& j, Color& c, LoadContext& ctx) {
         return;
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.Fail("expected a colour [r, g, b] or [r, g, b, a]");
-    c.r = static_cast<float>(detail::ReadNumber(j[0], ctx));
-    c.g = static_cast<float>(detail::ReadNumber(j[1], ctx));
-    c.b = static_cast<float>(detail::ReadNumber(j[2], ctx));
-    c.a = j.size() == 4 ? static_cast<float>(detail::ReadNumber(j[3], ctx)) : 1.0f;
+    c.r = detail::ReadFloat(j[0], ctx);
+    c.g = detail::ReadFloat(j[1], ctx);
+    c.b = detail::ReadFloat(j[2], ctx);
+    c.a = j.size() == 4 ? detail::ReadFloat(j[3], ctx) : 1.0f;
 }
 
 GameObject* ResolveObjectField(const Json& j, LoadContext& ctx) {

@@ -37,6 +37,9 @@ struct LoadContext {
     std::string field;       // dotted field path
     // Finds an object by path: scene paths from a root, template paths from the template root.
     std::function<GameObject*(std::string_view)> resolveObject;
+    // Putting back values a component held before (a failed driver set): they are taken as they
+    // were, non-finite numbers included.
+    bool restoring = false;
 
     [[noreturn]] void Fail(const std::string& message) const;
 };
@@ -128,6 +131,8 @@ struct HasDescribe<T, std::void_t<decltype(std::declval<T&>().Describe(std::decl
 namespace detail {
 const char* JsonTypeName(const Json& j);
 double ReadNumber(const Json& j, LoadContext& ctx);
+// A number for a single-precision field: finite and within its range (1e300 is not a float).
+float ReadFloat(const Json& j, LoadContext& ctx);
 }  // namespace detail
 
 template <>
@@ -146,6 +151,10 @@ struct Codec<bool> {
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void Read(const Json& j, T& v, LoadContext& ctx) {
+        if constexpr (std::is_same_v<T, float>) {
+            v = detail::ReadFloat(j, ctx);
+            return;
+        }
         double d = detail::ReadNumber(j, ctx);
         if constexpr (std::is_integral_v<T>) {
             // Range first: converting an out-of-range double to an integer is undefined.
@@ -186,7 +195,7 @@ struct VecCodec {
     template <class V>
     static void Read(const Json& j, V& v, LoadContext& ctx) {
         if (!j.is_array() || j.size() != N) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
-        for (int i = 0; i < N; ++i) v[i] = static_cast<float>(detail::ReadNumber(j[static_cast<size_t>(i)], ctx));
+        for (int i = 0; i < N; ++i) v[i] = detail::ReadFloat(j[static_cast<size_t>(i)], ctx);
     }
     template <class V>
     static Json Write(const V& v, SaveContext&) {

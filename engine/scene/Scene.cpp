@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
@@ -111,6 +112,13 @@ void Scene::ObjectEntered(GameObject* o) {
 }
 
 void Scene::ObjectLeft(GameObject* o) {
+    if (o->tag() == "Untagged") return;
+    // Within a batch of destructions the tag lists are swept once at its end (linear in the
+    // batch however many objects share a tag).
+    if (sweepingTags_) {
+        tagsToSweep_ = true;
+        return;
+    }
     for (auto& t : tags_)
         if (t.tag == o->tag()) {
             auto it = std::find(t.objects.begin(), t.objects.end(), o);
@@ -253,27 +261,49 @@ void Scene::ProcessDestructions() {
 
         std::vector<Ref<GameObject>> batch;
         batch.swap(destroyQueue_);
+        sweepingTags_ = true;
         for (auto& r : batch) {
             GameObject* o = r.Get();
             if (!o) continue;
             RemoveTree(*o);
         }
+        sweepingTags_ = false;
+        if (tagsToSweep_) {
+            // Every object leaving now is marked destroyed; those marked for a later batch are no
+            // longer found by tag either.
+            for (auto& t : tags_) std::erase_if(t.objects, [](GameObject* g) { return g->destroyPending_; });
+            tagsToSweep_ = false;
+        }
+        // Out of their parents' lists and the roots, one pass over each list whatever the batch's
+        // size (erasing one by one is quadratic in a scene of many objects).
+        std::unordered_set<GameObject*> going;
+        std::vector<GameObject*> parents;
         for (auto& r : batch) {
             GameObject* o = r.Get();
             if (!o) continue;  // went with an ancestor
-            std::unique_ptr<GameObject> owned;
-            if (o->parent_) {
-                owned = o->parent_->DetachChild(o);
-            } else {
-                for (auto it = roots_.begin(); it != roots_.end(); ++it)
-                    if (it->get() == o) {
-                        owned = std::move(*it);
-                        roots_.erase(it);
-                        break;
-                    }
-            }
-            owned.reset();
+            going.insert(o);
+            if (o->parent_) parents.push_back(o->parent_);
         }
+        if (going.empty()) continue;
+        std::vector<std::unique_ptr<GameObject>> owned;
+        const auto take = [&](std::vector<std::unique_ptr<GameObject>>& list) {
+            size_t kept = 0;
+            for (auto& p : list) {
+                if (going.count(p.get())) {
+                    p->parent_ = nullptr;
+                    owned.push_back(std::move(p));
+                } else {
+                    list[kept++] = std::move(p);
+                }
+            }
+            list.resize(kept);
+        };
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (GameObject* parent : parents)
+            if (!going.count(parent)) take(parent->children_);
+        take(roots_);
+        owned.clear();
     }
     if (freeComponentSlots_ > 0 && freeComponentSlots_ * 4 > components_.size()) {
         components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());

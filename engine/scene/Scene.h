@@ -102,6 +102,7 @@ private:
     };
     std::vector<TagList> tags_;
     bool iterating_ = false;
+    bool sweepingTags_ = false, tagsToSweep_ = false;  // a batch of destructions is under way
 };
 
 }  // namespace gw

@@ -149,11 +149,21 @@ void ExperimentalPathing::PlayDirectionAnimation() {
 }
 
 void ExperimentalPathing::MovePath() {
-    vec3 step = -DirectionVector(curDirection) * (Time::deltaTime() * pathSpeed);
-    if (step != vec3(0.0f))
-        for (auto& ref : pathObjects)
-            if (GameObject* t = ref.Get()) t->transform().Translate(step);
-    Render();
+    // A long frame (up to the 1/3 s cap, at top speed) moves the course several units. It moves
+    // in pieces no longer than kMaxMoveStep, each followed by the recycling and turn checks, so a
+    // turn due part way through the frame happens there and the rest of the frame's distance runs
+    // the new way; in one piece the corner could pass its turning window unseen.
+    float distance = Time::deltaTime() * pathSpeed;
+    if (!std::isfinite(distance)) distance = 0;  // a speed that is not a number moves nothing
+    const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(distance) / kMaxMoveStep)), 1, 1024);
+    const float piece = distance / static_cast<float>(pieces);
+    for (int k = 0; k < pieces; ++k) {
+        const vec3 step = -DirectionVector(curDirection) * piece;
+        if (step != vec3(0.0f))
+            for (auto& ref : pathObjects)
+                if (GameObject* t = ref.Get()) t->transform().Translate(step);
+        Render();
+    }
 }
 
 bool ExperimentalPathing::VisibleFromCamera(const RendererComponent& renderer, const Camera& camera) {
@@ -201,9 +211,12 @@ void ExperimentalPathing::ApplyPendingTurn(const Camera& cam) {
     // rearmost; across the narrow width its crossing is still off screen then, and turning there
     // would leave the new stretch out of view for good. So the turn waits until the crossing (the
     // path's width around the corner's centre) lies wholly inside the view along the old travel.
+    // The corner comes toward the camera from ahead (positive along the travel), so once it is
+    // that close it has reached the window, and one that is already past it (a long frame) turns
+    // at once rather than never.
     vec3 axis = DirectionVector(curDirection);
     vec3 offset = rear->transform().position() - cam.transform().position();
-    float along = std::fabs(glm::dot(offset, axis));
+    float along = glm::dot(offset, axis);
     vec2 half = cam.halfExtents();
     float halfView = axis.x != 0 ? half.x : half.y;
     const float pathHalfWidth = pathOffset / 8;  // two of the tile's eight cells

@@ -23,6 +23,9 @@ class EnemySpawner;
 class ExperimentalPathing : public gw::Component {
 public:
     enum class Directions : int32_t { Up = 0, Down = 1, Left = 2, Right = 3 };
+    // The longest move of the course between two recycling and turn checks, in world units: well
+    // inside the window in which a corner's crossing lies wholly in view across the narrow width.
+    static constexpr float kMaxMoveStep = 0.5f;
 
     // What a corner laid while travelling `cur` looks like, for a roll r.
     struct Corner {

@@ -25,8 +25,8 @@ public:
     gw::Ref<gw::Text> clockCaption;  // its caption
     gw::Ref<gw::Text> menuCaption;   // the menu's caption over the start level
     std::string clockCaptionText = "TIME";
-    std::string levelMenuCaption = "START LEVEL";
-    std::string timedMenuCaption = "TIMED RUN FROM LEVEL";
+    std::string levelMenuCaption = "PLAY LEVEL";
+    std::string timedMenuCaption = "TIMED FROM";
     float elapsed = 0;     // game seconds of running so far
     bool running = false;  // between a start and a death
     bool begun = false;    // the controller has been started in this scene

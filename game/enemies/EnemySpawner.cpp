@@ -38,8 +38,9 @@ void EnemySpawner::StopEnemies() {
 
 void EnemySpawner::ClearObelisks() {
     auto copy = activeObelisks;
-    for (auto& [o, point] : copy) {
-        std::erase_if(activeObelisks, [&o = o](auto& e) { return e.first == o; });
+    for (auto& entry : copy) {
+        auto& o = entry.first;  // a plain reference: clang 14 cannot capture a structured binding
+        std::erase_if(activeObelisks, [&](auto& e) { return e.first == o; });
         if (gw::GameObject* go = o.Get()) go->scene()->Destroy(go);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/scene/Methods.h"
 #include "engine/app/Engine.h"
 #include "engine/physics/Collision.h"
@@ -183,6 +184,12 @@ void Bullet::Activate() {
     StartSequence(RunActions(false));
 }
 
+void Bullet::CountIn(BulletPattern* pattern, bool firedByBullet) {
+    if (BulletPattern* before = countedIn_.Get()) before->BulletLanded(fanned_);
+    countedIn_ = pattern;
+    fanned_ = firedByBullet;
+}
+
 void Bullet::Deactivate() {
     BulletManager* pool = BulletManager::instance.Get();
     if (inFlight_) {
@@ -190,20 +197,38 @@ void Bullet::Deactivate() {
         wasVisible = false;
         if (pool) --pool->bulletCount;
     }
+    if (BulletPattern* counted = countedIn_.Get()) counted->BulletLanded(fanned_);
+    countedIn_ = nullptr;
     if (pool)
         pool->Return(*this);
     else if (gameObject().activeSelf())
         gameObject().SetActive(false);  // no pool to go back to
 }
 
+std::string Bullet::ScriptWhere(int32_t action) const {
+    const BulletPattern* m = master.Get();
+    const std::vector<BulletAction>& acts = *actions;
+    const char* type = action >= 0 && static_cast<size_t>(action) < acts.size()
+                           ? BulletActionName(acts[static_cast<size_t>(action)].type)
+                           : "?";
+    return fmt::format("{}: {}, action {} ({})", m ? m->Source() : std::string("(pattern gone)"),
+                       m ? m->BulletTagName(actions) : std::string("bullet script"), action + 1, type);
+}
+
 void Bullet::FaultScript(const std::string& what) {
     scriptFaulted_ = true;
     BulletPattern* m = master.Get();
-    std::string message =
-        fmt::format("{}: bullet script, action {}: {}", m ? m->gameObject().name() : std::string("(pattern gone)"),
-                    actionIndex + 1, what);
+    std::string message = ScriptWhere(actionIndex) + ": " + what;
     bool first = m ? m->ReportOnce(message) : OrphanFaults().insert(message).second;
     if (first) throw gw::EngineError(message);
+}
+
+void Bullet::ReportScript(int32_t action, const std::string& what) {
+    const std::string message = ScriptWhere(action) + ": " + what;
+    if (BulletPattern* m = master.Get())
+        m->ErrorOnce(message);
+    else if (OrphanFaults().insert(message).second)
+        gw::Log::Error("{}", message);
 }
 
 Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
@@ -212,9 +237,13 @@ Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
         throw gw::EngineError("repeat block runs past the end of the bullet script (no matching EndRepeat)");
     const BulletAction& a = gw::At(acts, actionIndex, "bullet actions");
     switch (a.type) {
-        case BulletActionType::Wait:
-            seconds = static_cast<double>(a.Wait(BulletManager::Get().rank)) * BulletManager::Get().timePerFrame;
+        case BulletActionType::Wait: {
+            const float w = a.Wait(BulletManager::Get().rank);
+            if (!PatternLimits::Finite(w))
+                throw gw::EngineError(fmt::format("Wait of {} frames is not a finite wait", w));
+            seconds = static_cast<double>(w) * BulletManager::Get().timePerFrame;
             return Next::Wait;
+        }
         case BulletActionType::ChangeDirection:
             if (a.waitForChange) return Next::AwaitTurn;
             StartSequence(ChangeDirection(actionIndex));
@@ -247,6 +276,20 @@ Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
 // bullet only).
 gw::Sequence Bullet::RunActions(bool inBlock) {
     int32_t start = 0, count = 1, passes = 0;
+    struct Open {  // blocks open inside one another, counted while this one runs
+        int32_t& n;
+        bool on;
+        Open(int32_t& d, bool block) : n(d), on(block) { n += on; }
+        ~Open() { n -= on; }
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+    } open(blockDepth_, inBlock);
+    if (inBlock && blockDepth_ > BulletPattern::kMaxBlockDepth) {
+        // Throws the first time: this routine ends as a logged fault.
+        FaultScript(
+            fmt::format("repeat blocks open inside one another more than {} deep", BulletPattern::kMaxBlockDepth));
+        co_return;
+    }
     if (inBlock) {
         start = actionIndex;
         count = gw::At(*actions, start).Repeats(BulletManager::Get().rank);
@@ -259,6 +302,13 @@ gw::Sequence Bullet::RunActions(bool inBlock) {
         actionIndex = 0;
     }
     while (inBlock || actionIndex < static_cast<int32_t>(actions->size())) {
+        if (!budget_.Spend(BulletPattern::kBulletActionsPerFrame)) {
+            ReportScript(actionIndex, fmt::format("more than {} actions of one bullet in one frame with no wait "
+                                                  "between; the rest wait for the next frame",
+                                                  BulletPattern::kBulletActionsPerFrame));
+            co_await gw::NextFrame{};
+            continue;
+        }
         double seconds = 0;
         Next next = Next::Go;
         try {
@@ -308,6 +358,12 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
     const float d = a.Wait(pool.rank) * pool.timePerFrame;
     const gw::quat from = tform->localRotation();
     const float angle = a.Angle(pool.rank);
+    if (!PatternLimits::Finite(d) || !PatternLimits::Finite(angle)) {
+        ReportScript(i, fmt::format("ChangeDirection by {} degrees over {} s is not finite; the bullet keeps its "
+                                    "heading",
+                                    angle, d));
+        co_return;
+    }
     gw::quat to = from;
     switch (a.direction) {
         case DirectionType::TargetPlayer: {
@@ -356,6 +412,12 @@ gw::Sequence Bullet::ChangeSpeed(int32_t i, bool isVertical) {
     float& value = isVertical ? verticalSpeed : speed;
     const float from = value;
     const float to = a.Speed(pool.rank);
+    if (!PatternLimits::Finite(d) || !PatternLimits::SpeedOk(to)) {
+        ReportScript(i, fmt::format("a change to a speed of {} over {} s is beyond +-{} units per second or not "
+                                    "finite; the speed stays",
+                                    to, d, PatternLimits::kMaxSpeed));
+        co_return;
+    }
     if (d <= 0) {
         value = to;
         co_return;

@@ -62,6 +62,9 @@ public:
 
     void Activate();
     void Deactivate();
+    // The pattern that counts this flight among its bullets in flight (Fire, just before
+    // Activate); the flight's end tells it.
+    void CountIn(BulletPattern* pattern, bool firedByBullet);
     // Contact with another object: one tagged "Player" is hit (its BulletTarget) and the bullet
     // always goes.
     void HitPlayer(gw::GameObject& other);
@@ -87,6 +90,9 @@ private:
     // Runs the action at actionIndex as far as it goes without waiting; says what comes next.
     Next Step(bool inBlock, double& seconds);
     void FaultScript(const std::string& what);
+    // "file: bullet tag K, action J (Type): what", logged once per pattern (no throw).
+    void ReportScript(int32_t action, const std::string& what);
+    std::string ScriptWhere(int32_t action) const;
 
     // Where it is kept in its pool: set by the pool when it makes the bullet; -1 outside a pool.
     int32_t poolIndex_ = -1;
@@ -94,6 +100,10 @@ private:
     bool inFlight_ = false;
     bool started_ = false;
     bool scriptFaulted_ = false;
+    FrameBudget budget_;                // script actions this frame
+    int32_t blockDepth_ = 0;            // repeat blocks open in the script
+    gw::Ref<BulletPattern> countedIn_;  // the pattern counting this flight
+    bool fanned_ = false;               // fired by a bullet
     gw::Ref<gw::SpriteRenderer> renderer_;
     // The sprite's quad in this bullet's own space (its transform a child of ours, or ours):
     // centre and the two half axes before the draw size. Kept until the sprite transform moves.

@@ -19,6 +19,9 @@ void BulletManager::Describe(gw::Fields& f) {
     f("rank", rank);
     f("bulletLifespan", bulletLifespan);
     f("timePerFrame", timePerFrame);
+    f("maxBulletsPerPattern", maxBulletsPerPattern);
+    f("maxPoolSize", maxPoolSize);
+    f("maxFanOut", maxFanOut);
     f("metrics", metrics);
 }
 
@@ -69,6 +72,15 @@ Bullet& BulletManager::Take(int32_t k, const gw::Transform& at) {
         return *b;
     }
     if (!tmpl) throw gw::EngineError(fmt::format("bullet template {} is not set", k));
+    if (arr.size() >= static_cast<size_t>(std::max(maxPoolSize, 0))) {
+        if (!list.fullReported) {
+            list.fullReported = true;
+            gw::Log::Error(
+                "{}: bullet pool {} ({}) is full: {} bullets in flight (maxPoolSize); shots wait for one to land",
+                DebugName(), k, tmpl.path(), arr.size());
+        }
+        throw BulletPoolFull(fmt::format("bullet pool {} is full", k));
+    }
     gw::GameObject& o = gw::Instantiate(tmpl, at.position(), at.rotation());
     Bullet* b = o.GetComponent<Bullet>();
     if (!b) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/EngineError.h"
 #include "engine/data/Template.h"
 #include "engine/scene/Component.h"
 
@@ -21,6 +22,12 @@ private:
     // Lowest index that may hold a free bullet; every entry below it is in flight. Keeps the
     // first-free search from walking the busy front of a large pool on every shot.
     size_t firstFree = 0;
+    bool fullReported = false;  // the pool reached maxPoolSize and said so
+};
+
+// Take found every bullet of the pool in flight and the pool at maxPoolSize: the shot is not fired.
+struct BulletPoolFull : gw::EngineError {
+    using gw::EngineError::EngineError;
 };
 
 class BulletManager : public gw::Component {
@@ -33,6 +40,11 @@ public:
     float rank = 0;
     float bulletLifespan = 5.0f;
     float timePerFrame = 0.01666f;
+    // How far one pattern may go (a hostile pattern costs at most this, and never the game); a
+    // limit that is reached is logged once. The defaults leave room for 50,000 bullets in flight.
+    int32_t maxBulletsPerPattern = 65536;  // bullets one pattern has in flight
+    int32_t maxPoolSize = 65536;           // bullets each pool (one per template) may grow to
+    int32_t maxFanOut = 4096;              // bullets in flight that other bullets of a pattern fired
     static inline gw::Ref<BulletManager> instance;
     gw::Ref<CurrentRunMetrics> metrics;
 
@@ -48,7 +60,7 @@ public:
     // Takes a bullet from pool k and activates its object: the first free one in creation order,
     // left as it was last used (the caller places it), else a new one instantiated at `at`'s
     // world position and rotation. A bad k, an unset template or one without a Bullet is an
-    // EngineError and takes nothing.
+    // EngineError and takes nothing; a pool that is full is BulletPoolFull (logged the first time).
     Bullet& Take(int32_t k, const gw::Transform& at);
     // Gives a bullet back: its object goes inactive and its place in the pool is free again.
     void Return(Bullet& b);

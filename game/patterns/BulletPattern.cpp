@@ -48,6 +48,37 @@ void BulletPattern::OnEnable() {
 
 bool BulletPattern::ReportOnce(const std::string& message) { return reported_.insert(message).second; }
 
+void BulletPattern::ErrorOnce(const std::string& message) {
+    if (ReportOnce(message)) gw::Log::Error("{}", message);
+}
+
+const std::string& BulletPattern::Source() const { return sourceFile_.empty() ? gameObject().name() : sourceFile_; }
+
+std::string BulletPattern::BulletTagName(const BulletScript& script) const {
+    for (size_t k = 0; k < bulletTags.size(); ++k)
+        if (bulletTags[k].actions == script) return fmt::format("bullet tag {}", k + 1);
+    return "bullet script";
+}
+
+void BulletPattern::BulletLanded(bool firedByBullet) {
+    if (inFlight_ > 0) --inFlight_;
+    if (firedByBullet && fannedInFlight_ > 0) --fannedInFlight_;
+}
+
+bool BulletPattern::SpendAction(int32_t i, const IndexWrapper& iw) {
+    if (budget_.Spend(kActionsPerFrame)) return true;
+    const FireTag* ft =
+        i >= 0 && static_cast<size_t>(i) < fireTags.size() ? &fireTags[static_cast<size_t>(i)] : nullptr;
+    const char* type = ft && iw.idx >= 0 && static_cast<size_t>(iw.idx) < ft->actions.size()
+                           ? FireActionName(ft->actions[static_cast<size_t>(iw.idx)].type)
+                           : "?";
+    ErrorOnce(
+        fmt::format("{}: fire tag {}, action {} ({}): more than {} actions in one frame with no wait between; "
+                    "the rest wait for the next frame",
+                    Source(), i + 1, iw.idx + 1, type, kActionsPerFrame));
+    return false;
+}
+
 gw::Sequence BulletPattern::InitiateFire() {
     if (!started) {
         // Not reached by activation (it only starts a started pattern); kept for callers that
@@ -62,7 +93,7 @@ gw::Sequence BulletPattern::InitiateFire() {
 }
 
 void BulletPattern::Fault(int32_t i, const IndexWrapper& iw, const std::string& what) {
-    std::string message = fmt::format("{}: fire tag {}, action {}: {}", gameObject().name(), i + 1, iw.idx + 1, what);
+    std::string message = fmt::format("{}: fire tag {}, action {}: {}", Source(), i + 1, iw.idx + 1, what);
     if (ReportOnce(message)) throw gw::EngineError(message);
 }
 
@@ -73,15 +104,23 @@ BulletPattern::Next BulletPattern::Step(int32_t i, const IndexWrapper& iw, bool 
         throw gw::EngineError("repeat block runs past the end of the fire tag (no matching EndRepeat)");
     const FireAction& a = gw::At(ft.actions, iw.idx, "actions");
     switch (a.type) {
-        case FireActionType::Wait:
-            seconds = static_cast<double>(a.Wait(BulletManager::Get().rank)) * BulletManager::Get().timePerFrame;
+        case FireActionType::Wait: {
+            const float w = a.Wait(BulletManager::Get().rank);
+            if (!PatternLimits::Finite(w))
+                throw gw::EngineError(fmt::format("Wait of {} frames is not a finite wait", w));
+            seconds = static_cast<double>(w) * BulletManager::Get().timePerFrame;
             return Next::Wait;
+        }
         case FireActionType::Fire:
             Fire(*tform, a, ft.param, ft.prw);
             return Next::Go;
         case FireActionType::CallFireTag: {
             int32_t k = a.fireTagIndex - 1;
-            FireTag& target = gw::At(fireTags, k, "fire tags");
+            if (k < 0 || static_cast<size_t>(k) >= fireTags.size())
+                throw gw::EngineError(
+                    fmt::format("CallFireTag: fireTagIndex {} is outside 1..{} (fire tags count from 1)",
+                                a.fireTagIndex, fireTags.size()));
+            FireTag& target = fireTags[static_cast<size_t>(k)];
             if (a.passParam)
                 target.param = a.Param();
             else if (a.passPassedParam)
@@ -112,6 +151,10 @@ gw::Sequence BulletPattern::RunFire(int32_t i) {
         co_return;
     }
     while (iw.idx < static_cast<int32_t>(fireTags[static_cast<size_t>(i)].actions.size())) {
+        if (!SpendAction(i, iw)) {
+            co_await gw::NextFrame{};
+            continue;
+        }
         double seconds = 0;
         int32_t callee = 0;
         Next next = Next::Go;
@@ -137,6 +180,12 @@ gw::Sequence BulletPattern::RunFire(int32_t i) {
 }
 
 gw::Sequence BulletPattern::RunNestedFire(int32_t i, IndexWrapper& iw) {
+    Counter open(iw.depth);
+    if (iw.depth > kMaxBlockDepth) {
+        iw.faulted = true;
+        Fault(i, iw, fmt::format("repeat blocks open inside one another more than {} deep", kMaxBlockDepth));
+        co_return;
+    }
     const int32_t start = iw.idx;
     const int32_t count = gw::At(fireTags, i).actions[static_cast<size_t>(start)].Repeats(BulletManager::Get().rank);
     ++iw.idx;
@@ -149,6 +198,10 @@ gw::Sequence BulletPattern::RunNestedFire(int32_t i, IndexWrapper& iw) {
     int32_t passes = 0;
     std::string fault;
     for (;;) {
+        if (!SpendAction(i, iw)) {
+            co_await gw::NextFrame{};
+            continue;
+        }
         double seconds = 0;
         int32_t callee = 0;
         Next next = Next::Go;
@@ -194,9 +247,52 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
         throw gw::EngineError(
             fmt::format("bullets fire bullets more than {} deep with no wait between", kMaxShotChain));
     BulletManager& pool = BulletManager::Get();
-    // 1. The bullet tag and its pool; a bad index fires nothing.
-    const BulletTag& bt = gw::At(bulletTags, a.bulletTagIndex - 1, "bullet tags (bulletTagIndex counts from 1)");
-    Bullet& b = GetInstance(bt.templateIndex, t);
+    const bool fromBullet = &t != tform;  // bullets fire through their own transforms
+    // 1. The bullet tag; a bad index fires nothing.
+    if (a.bulletTagIndex < 1 || static_cast<size_t>(a.bulletTagIndex) > bulletTags.size())
+        throw gw::EngineError(fmt::format("Fire: bulletTagIndex {} is outside 1..{} (bullet tags count from 1)",
+                                          a.bulletTagIndex, bulletTags.size()));
+    const BulletTag& bt = bulletTags[static_cast<size_t>(a.bulletTagIndex - 1)];
+    // The angle and the speed first, so a shot the physics could not take takes no bullet. They
+    // are drawn in the order of the firing steps: the angle, then the speed.
+    const float angle = a.useParam ? param : a.Angle(pool.rank);
+    const bool seq = a.overwriteBulletSpeed && a.useSequenceSpeed;
+    const float speed =
+        a.overwriteBulletSpeed ? a.Speed(pool.rank) + (seq ? sequenceSpeed : 0.0f) : bt.Speed(pool.rank);
+    if (!PatternLimits::Finite(angle)) {
+        ErrorOnce(fmt::format("{}: {} fires at an angle of {}, which is not a finite number; the shot fires nothing",
+                              Source(), fromBullet ? "a bullet" : "a fire tag", angle));
+        return;
+    }
+    if (!PatternLimits::SpeedOk(speed)) {
+        ErrorOnce(
+            fmt::format("{}: bullet tag {} is fired at a speed of {}, beyond +-{} units per second; the shot "
+                        "fires nothing",
+                        Source(), a.bulletTagIndex, speed, PatternLimits::kMaxSpeed));
+        return;
+    }
+    // The pattern's limits: bullets in flight, and how wide bullets firing bullets may fan out.
+    if (inFlight_ >= pool.maxBulletsPerPattern) {
+        ErrorOnce(
+            fmt::format("{}: {} bullets in flight, the most one pattern may have (maxBulletsPerPattern); "
+                        "shots fire nothing until some land",
+                        Source(), inFlight_));
+        return;
+    }
+    if (fromBullet && fannedInFlight_ >= pool.maxFanOut) {
+        ErrorOnce(
+            fmt::format("{}: {} bullets fired by bullets are in flight, the most one pattern may have "
+                        "(maxFanOut); bullets fire nothing until some land",
+                        Source(), fannedInFlight_));
+        return;
+    }
+    Bullet* taken = nullptr;
+    try {
+        taken = &GetInstance(bt.templateIndex, t);
+    } catch (const BulletPoolFull&) {
+        return;  // the pool said so once
+    }
+    Bullet& b = *taken;
     gw::Transform& bt_ = b.transform();
 
     // 2. Seed the tracker with where the bullet points now, before it is placed.
@@ -207,13 +303,14 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
     // 3. Place it.
     const gw::quat tRot = t.rotation();
     bt_.SetPositionAndRotation(t.position(), tRot);
-    // 4. The angle.
-    const float angle = a.useParam ? param : a.Angle(pool.rank);
-    // 5. Aim.
+    // 5. Aim (4, the angle, is above).
     switch (a.direction) {
         case DirectionType::TargetPlayer: {
             gw::GameObject* p = pool.player.Get();
-            if (!p) throw gw::EngineError("the bullet pool has no player to aim at");
+            if (!p) {
+                pool.Return(b);
+                throw gw::EngineError("the bullet pool has no player to aim at");
+            }
             float toward = Heading::TurnToward(bt_.forward(), bt_.up(), p->transform().position() - t.position());
             bt_.SetRotation(Heading::Turn(tRot, toward + angle));
             break;
@@ -234,26 +331,19 @@ void BulletPattern::Fire(gw::Transform& t, const BPAction& a, float param, PrevR
     }
     // 6. Remember the heading.
     prw.previousRotation = bt_.localRotation();
-    // 7. Speed.
-    if (a.overwriteBulletSpeed) {
-        float s = a.Speed(pool.rank);
-        if (a.useSequenceSpeed) {
-            s += sequenceSpeed;
-            sequenceSpeed = s;
-        } else {
-            sequenceSpeed = 0;
-        }
-        b.speed = s;
-    } else {
-        b.speed = bt.Speed(pool.rank);
-    }
+    // 7. Speed; the sequence speed runs on (or starts again) only with a shot that uses the action's.
+    if (a.overwriteBulletSpeed) sequenceSpeed = seq ? speed : 0.0f;
+    b.speed = speed;
     // 8. The script, shared with the tag.
     b.actions = bt.actions;
     // 9. The parameter; passPassedParam wins when both are set.
     if (a.passParam) b.param = a.Param();
     if (a.passPassedParam) b.param = param;
-    // 10. Off it goes.
+    // 10. Off it goes, counted as ours while it flies.
     b.master = this;
     ++shotsFired;
+    ++inFlight_;
+    if (fromBullet) ++fannedInFlight_;
+    b.CountIn(this, fromBullet);
     b.Activate();
 }

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <utility>
 #include <functional>
 #include <ostream>
 
@@ -15,15 +18,56 @@
 
 namespace {
 
-const char* FireName(int t) {
-    static const char* names[] = {"Wait", "Fire", "CallFireTag", "StartRepeat", "EndRepeat"};
-    return t >= 0 && t < 5 ? names[t] : "unknown";
+const char* FireName(int t) { return FireActionName(static_cast<FireActionType>(t)); }
+const char* BulletName(int t) { return BulletActionName(static_cast<BulletActionType>(t)); }
+
+// The smallest and largest value a ranged value can take at a rank.
+std::pair<double, double> RangeOf(const gw::vec3& v, bool random, bool ranked, float rank) {
+    double lo = v.x, hi = v.x;
+    if (random) {
+        lo = std::min(v.x, v.y);
+        hi = std::max(v.x, v.y);
+    }
+    if (ranked) {
+        const double add = static_cast<double>(v.z) * rank;
+        lo += add;
+        hi += add;
+    }
+    return {lo, hi};
 }
-const char* BulletName(int t) {
-    static const char* names[] = {"Wait", "ChangeDirection",     "ChangeSpeed", "StartRepeat", "EndRepeat",
-                                  "Fire", "VerticalChangeSpeed", "Deactivate"};
-    return t >= 0 && t < 8 ? names[t] : "unknown";
+bool FiniteFloat(double d) {
+    return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max());
 }
+
+// Walks a routine as the interpreter would (fire tags with their calls and repeat blocks, or one
+// bullet's script) without running it, to find the longest stretch of actions with no wait
+// between: the stretch a frame would have to hold. Stops after a bounded number of actions, so
+// loops without end end here.
+struct Walk {
+    int32_t limit;               // the per-frame budget
+    int64_t steps = 0, run = 0;  // actions walked; actions since the last wait
+    int depth = 0;               // repeat blocks open
+    bool tooDeep = false;        // they opened inside one another past kMaxBlockDepth
+    int deepTag = -1, deepAction = -1;
+    bool Open(int tag, int action) {
+        if (++depth <= BulletPattern::kMaxBlockDepth) return true;
+        if (!tooDeep) tooDeep = true, deepTag = tag, deepAction = action;
+        return false;
+    }
+    static constexpr int64_t kMaxSteps = 200000;
+    bool over = false;  // a stretch went past the limit
+    int overTag = -1, overAction = -1;
+    bool Count(int tag, int action) {
+        ++steps;
+        if (++run > limit && !over) {
+            over = true;
+            overTag = tag;
+            overAction = action;
+        }
+        return !over && steps < kMaxSteps;
+    }
+    void Waited() { run = 0; }
+};
 
 struct Checker {
     const BulletPattern& p;
@@ -44,9 +88,7 @@ struct Checker {
     }
 
     void CheckRepeat(const std::string& where, int j, const char* type, const BPAction& a) {
-        std::vector<float> ranks;
-        for (auto& pool : pools) ranks.push_back(pool.rank);
-        if (ranks.empty()) ranks.push_back(0);
+        const std::vector<float> ranks = Ranks();
         for (size_t r = 0; r < ranks.size(); ++r) {
             int n = a.Repeats(ranks[r]);
             if (n < 1) {
@@ -156,6 +198,363 @@ struct Checker {
         }
         CheckCallCycles();
         CheckShotChains();
+        CheckValues();
+        CheckBudgets();
+        CheckFanOut();
+    }
+
+    std::vector<float> Ranks() const {
+        std::vector<float> ranks;
+        for (auto& pool : pools) ranks.push_back(pool.rank);
+        if (ranks.empty()) ranks.push_back(0);
+        return ranks;
+    }
+
+    // Every speed, angle, wait and count the interpreter would compute, at every rank in use.
+    void CheckValues() {
+        const auto check = [&](const std::string& where, int j, const char* type, const char* field, const gw::vec3& v,
+                               bool random, bool ranked, bool isSpeed) {
+            for (float rank : Ranks()) {
+                auto [lo, hi] = RangeOf(v, random, ranked, rank);
+                if (!FiniteFloat(lo) || !FiniteFloat(hi)) {
+                    Add(where, j, type, fmt::format("{} is not a finite number at rank {}", field, rank));
+                    return;
+                }
+                if (isSpeed && (lo < -PatternLimits::kMaxSpeed || hi > PatternLimits::kMaxSpeed)) {
+                    Add(where, j, type,
+                        fmt::format(
+                            "{} reaches {:g} at rank {}, beyond +-{} units per second: such a shot fires nothing",
+                            field, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
+                    return;
+                }
+            }
+        };
+        const auto checkCount = [&](const std::string& where, int j, const char* type, const BPAction& a) {
+            for (float rank : Ranks()) {
+                const double n = static_cast<double>(a.repeatCount.x) +
+                                 (a.rankRepeat ? static_cast<double>(a.repeatCount.y) * rank : 0.0);
+                if (!std::isfinite(n) || std::fabs(n) >= 2147483648.0) {
+                    Add(where, j, type, fmt::format("repeat count {:g} at rank {} is beyond a 32-bit count", n, rank));
+                    return;
+                }
+            }
+        };
+        const auto shot = [&](const std::string& where, int j, const char* type, const BPAction& a) {
+            if (!a.useParam) check(where, j, type, "angle", a.angle, a.randomAngle, a.rankAngle, false);
+            if (a.overwriteBulletSpeed) check(where, j, type, "speed", a.speed, a.randomSpeed, a.rankSpeed, true);
+            if (a.passParam && (!FiniteFloat(a.paramRange.x) || !FiniteFloat(a.paramRange.y)))
+                Add(where, j, type, "paramRange is not a finite range");
+        };
+        for (size_t i = 0; i < p.fireTags.size(); ++i) {
+            const std::string where = fmt::format("fire tag {}", i + 1);
+            const auto& actions = p.fireTags[i].actions;
+            for (int j = 0; j < static_cast<int>(actions.size()); ++j) {
+                const FireAction& a = actions[static_cast<size_t>(j)];
+                const char* type = FireName(static_cast<int>(a.type));
+                if (a.type == FireActionType::Wait)
+                    check(where, j, type, "waitTime", a.waitTime, a.randomWait, a.rankWait, false);
+                else if (a.type == FireActionType::Fire)
+                    shot(where, j, type, a);
+                else if (a.type == FireActionType::StartRepeat)
+                    checkCount(where, j, type, a);
+            }
+        }
+        for (size_t k = 0; k < p.bulletTags.size(); ++k) {
+            const BulletTag& bt = p.bulletTags[k];
+            const std::string where = fmt::format("bullet tag {}", k + 1);
+            for (float rank : Ranks()) {
+                auto [lo, hi] = RangeOf(bt.speed, bt.randomSpeed, bt.rankSpeed, rank);
+                if (!FiniteFloat(lo) || !FiniteFloat(hi) || lo < -PatternLimits::kMaxSpeed ||
+                    hi > PatternLimits::kMaxSpeed) {
+                    faults.push_back(
+                        fmt::format("{}: speed reaches {:g} at rank {}, beyond +-{} units per second: its "
+                                    "shots fire nothing",
+                                    where, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
+                    break;
+                }
+            }
+            const auto& actions = *bt.actions;
+            for (int j = 0; j < static_cast<int>(actions.size()); ++j) {
+                const BulletAction& a = actions[static_cast<size_t>(j)];
+                const char* type = BulletName(static_cast<int>(a.type));
+                switch (a.type) {
+                    case BulletActionType::Wait:
+                        check(where, j, type, "waitTime", a.waitTime, a.randomWait, a.rankWait, false);
+                        break;
+                    case BulletActionType::ChangeDirection:
+                        check(where, j, type, "waitTime", a.waitTime, a.randomWait, a.rankWait, false);
+                        check(where, j, type, "angle", a.angle, a.randomAngle, a.rankAngle, false);
+                        break;
+                    case BulletActionType::ChangeSpeed:
+                    case BulletActionType::VerticalChangeSpeed:
+                        check(where, j, type, "waitTime", a.waitTime, a.randomWait, a.rankWait, false);
+                        check(where, j, type, "speed", a.speed, a.randomSpeed, a.rankSpeed, true);
+                        break;
+                    case BulletActionType::Fire:
+                        shot(where, j, type, a);
+                        break;
+                    case BulletActionType::StartRepeat:
+                        checkCount(where, j, type, a);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+    }
+
+    // Fire tag 1 as the interpreter runs it, and each bullet tag's script as one bullet runs it:
+    // a stretch with no wait longer than the per-frame budget is spread over frames at run time.
+    void CheckBudgets() {
+        for (float rank : Ranks()) {
+            if (!p.fireTags.empty() && !p.fireTags[0].actions.empty()) {
+                Walk w{BulletPattern::kActionsPerFrame};
+                WalkFireTag(w, 0, rank, 0);
+                if (w.tooDeep) {
+                    ReportDeep(fmt::format("fire tag {}", w.deepTag + 1), w.deepAction, "StartRepeat");
+                    break;
+                }
+                if (w.over) {
+                    ReportBudget(fmt::format("fire tag {}", w.overTag + 1), w.overAction,
+                                 FireName(static_cast<int>(p.fireTags[static_cast<size_t>(w.overTag)]
+                                                               .actions[static_cast<size_t>(w.overAction)]
+                                                               .type)),
+                                 BulletPattern::kActionsPerFrame, rank);
+                    break;
+                }
+            }
+        }
+        for (size_t k = 0; k < p.bulletTags.size(); ++k) {
+            const auto& actions = *p.bulletTags[k].actions;
+            for (float rank : Ranks()) {
+                Walk w{BulletPattern::kBulletActionsPerFrame};
+                int idx = 0;
+                WalkScript(w, actions, idx, false, rank);
+                if (w.tooDeep) {
+                    ReportDeep(fmt::format("bullet tag {}", k + 1), w.deepAction, "StartRepeat");
+                    break;
+                }
+                if (w.over) {
+                    ReportBudget(fmt::format("bullet tag {}", k + 1), w.overAction,
+                                 BulletName(static_cast<int>(actions[static_cast<size_t>(w.overAction)].type)),
+                                 BulletPattern::kBulletActionsPerFrame, rank);
+                    break;
+                }
+            }
+        }
+    }
+    void ReportDeep(const std::string& where, int j, const char* type) {
+        Add(where, j, type,
+            fmt::format("repeat blocks open inside one another more than {} deep (a block that runs no times sends "
+                        "the cursor back to the start): the run ends there",
+                        BulletPattern::kMaxBlockDepth));
+    }
+    void ReportBudget(const std::string& where, int j, const char* type, int32_t budget, float rank) {
+        Add(where, j, type,
+            fmt::format("more than {} actions with no wait between{}: the rest of each such stretch waits for the "
+                        "next frame",
+                        budget, pools.empty() ? std::string() : fmt::format(" at rank {}", rank)));
+    }
+
+    // One run of fire tag i (or one repeat block of it, entered at its StartRepeat); false once the
+    // walk stops. Mirrors BulletPattern's RunFire and RunNestedFire.
+    bool WalkFireTag(Walk& w, int i, float rank, int depth, int* cursor = nullptr) {
+        const auto& actions = p.fireTags[static_cast<size_t>(i)].actions;
+        const int n = static_cast<int>(actions.size());
+        int own = 0;
+        int& idx = cursor ? *cursor : own;
+        const bool inBlock = cursor != nullptr;
+        int start = 0, count = 1, passes = 0;
+        struct Close {
+            Walk& w;
+            bool on;
+            ~Close() { w.depth -= on; }
+        } close{w, false};
+        if (inBlock) {
+            start = idx;
+            close.on = true;
+            if (!w.Open(i, idx)) return false;
+            count = actions[static_cast<size_t>(start)].Repeats(rank);
+            ++idx;
+            if (count < 1) {
+                idx = 0;
+                return true;
+            }
+        }
+        while (inBlock || idx < n) {
+            if (idx >= n) return false;  // a block that runs off the end is a fault: the run ends
+            if (!w.Count(i, idx)) return false;
+            const FireAction& a = actions[static_cast<size_t>(idx)];
+            switch (a.type) {
+                case FireActionType::Wait:
+                    w.Waited();
+                    break;
+                case FireActionType::CallFireTag: {
+                    const int k = a.fireTagIndex - 1;
+                    if (k < 0 || k >= static_cast<int>(p.fireTags.size())) return false;
+                    if (p.fireTags[static_cast<size_t>(k)].actions.empty()) break;
+                    if (depth >= 64) return false;
+                    // A called fire tag opens blocks on a cursor of its own.
+                    const int open = std::exchange(w.depth, 0);
+                    const bool goOn = WalkFireTag(w, k, rank, depth + 1);
+                    w.depth = open;
+                    if (!goOn) return false;
+                    break;
+                }
+                case FireActionType::Fire:
+                    if (a.bulletTagIndex < 1 || a.bulletTagIndex > static_cast<int>(p.bulletTags.size()))
+                        return false;  // a fault: the run ends
+                    break;
+                case FireActionType::StartRepeat:
+                    if (!WalkFireTag(w, i, rank, depth, &idx)) return false;
+                    break;
+                case FireActionType::EndRepeat:
+                    if (inBlock) {
+                        if (++passes < count) {
+                            idx = start + 1;
+                            continue;
+                        }
+                        return true;
+                    }
+                    break;
+                default:
+                    break;
+            }
+            ++idx;
+        }
+        return true;
+    }
+
+    // One bullet's script (or a repeat block of it); mirrors Bullet::RunActions. A change that
+    // the script waits for waits only when it takes time.
+    bool WalkScript(Walk& w, const std::vector<BulletAction>& actions, int& idx, bool inBlock, float rank) {
+        const int n = static_cast<int>(actions.size());
+        int start = 0, count = 1, passes = 0;
+        struct Close {
+            Walk& w;
+            bool on;
+            ~Close() { w.depth -= on; }
+        } close{w, false};
+        if (inBlock) {
+            start = idx;
+            close.on = true;
+            if (!w.Open(0, idx)) return false;
+            count = actions[static_cast<size_t>(start)].Repeats(rank);
+            ++idx;
+            if (count < 1) {
+                idx = 0;
+                return true;
+            }
+        } else {
+            idx = 0;
+        }
+        while (inBlock || idx < n) {
+            if (idx >= n) return false;
+            if (!w.Count(0, idx)) return false;
+            const BulletAction& a = actions[static_cast<size_t>(idx)];
+            switch (a.type) {
+                case BulletActionType::Wait:
+                    w.Waited();
+                    break;
+                case BulletActionType::ChangeDirection:
+                case BulletActionType::ChangeSpeed:
+                case BulletActionType::VerticalChangeSpeed:
+                    if (a.waitForChange && RangeOf(a.waitTime, a.randomWait, a.rankWait, rank).second > 0) w.Waited();
+                    break;
+                case BulletActionType::StartRepeat:
+                    if (!WalkScript(w, actions, idx, true, rank)) return false;
+                    break;
+                case BulletActionType::EndRepeat:
+                    if (inBlock) {
+                        if (++passes < count) {
+                            idx = start + 1;
+                            continue;
+                        }
+                        return true;
+                    }
+                    break;
+                case BulletActionType::Deactivate:
+                    return false;
+                case BulletActionType::Fire:
+                    if (a.bulletTagIndex < 1 || a.bulletTagIndex > static_cast<int>(p.bulletTags.size()))
+                        return false;  // a fault: the script ends
+                    break;
+                default:
+                    break;
+            }
+            ++idx;
+        }
+        return true;
+    }
+
+    // Bullets that fire bullets that fire bullets: where, around a loop of bullet tags, the
+    // bullets fired add up to more than one per bullet, their number grows without end (until
+    // the pool's maxFanOut stops it). Each bullet of tag k fires `weight` bullets of tag m over
+    // its life: its Fire actions of tag m times the repeat counts around them.
+    void CheckFanOut() {
+        const int nb = static_cast<int>(p.bulletTags.size());
+        if (nb == 0) return;
+        float rank = 0;
+        for (float r : Ranks()) rank = std::max(rank, r);
+        std::vector<std::vector<double>> weight(static_cast<size_t>(nb),
+                                                std::vector<double>(static_cast<size_t>(nb), 0));
+        std::vector<std::vector<int>> firstFire(static_cast<size_t>(nb), std::vector<int>(static_cast<size_t>(nb), -1));
+        for (int k = 0; k < nb; ++k) {
+            const auto& actions = *p.bulletTags[static_cast<size_t>(k)].actions;
+            std::vector<double> times{1.0};
+            for (int j = 0; j < static_cast<int>(actions.size()); ++j) {
+                const BulletAction& a = actions[static_cast<size_t>(j)];
+                if (a.type == BulletActionType::StartRepeat)
+                    times.push_back(times.back() * std::max(0, a.Repeats(rank)));
+                else if (a.type == BulletActionType::EndRepeat && times.size() > 1)
+                    times.pop_back();
+                else if (a.type == BulletActionType::Fire && a.bulletTagIndex >= 1 && a.bulletTagIndex <= nb) {
+                    const auto m = static_cast<size_t>(a.bulletTagIndex - 1);
+                    weight[static_cast<size_t>(k)][m] += times.back();
+                    if (firstFire[static_cast<size_t>(k)][m] < 0) firstFire[static_cast<size_t>(k)][m] = j;
+                }
+            }
+        }
+        // Tags that reach each other form a loop; it grows unless it is one simple ring of single shots.
+        std::vector<std::vector<bool>> reach(static_cast<size_t>(nb),
+                                             std::vector<bool>(static_cast<size_t>(nb), false));
+        for (int a = 0; a < nb; ++a)
+            for (int b = 0; b < nb; ++b)
+                reach[static_cast<size_t>(a)][static_cast<size_t>(b)] =
+                    weight[static_cast<size_t>(a)][static_cast<size_t>(b)] > 0;
+        for (int m = 0; m < nb; ++m)
+            for (int a = 0; a < nb; ++a)
+                for (int b = 0; b < nb; ++b)
+                    if (reach[static_cast<size_t>(a)][static_cast<size_t>(m)] &&
+                        reach[static_cast<size_t>(m)][static_cast<size_t>(b)])
+                        reach[static_cast<size_t>(a)][static_cast<size_t>(b)] = true;
+        std::vector<bool> done(static_cast<size_t>(nb), false);
+        for (int k = 0; k < nb; ++k) {
+            if (done[static_cast<size_t>(k)] || !reach[static_cast<size_t>(k)][static_cast<size_t>(k)]) continue;
+            std::vector<int> loop;
+            for (int m = 0; m < nb; ++m)
+                if (reach[static_cast<size_t>(k)][static_cast<size_t>(m)] &&
+                    reach[static_cast<size_t>(m)][static_cast<size_t>(k)])
+                    loop.push_back(m);
+            double inside = 0;
+            int from = -1, to = -1;
+            for (int a : loop) {
+                done[static_cast<size_t>(a)] = true;
+                for (int b : loop)
+                    if (weight[static_cast<size_t>(a)][static_cast<size_t>(b)] > 0) {
+                        inside += weight[static_cast<size_t>(a)][static_cast<size_t>(b)];
+                        if (from < 0) from = a, to = b;
+                    }
+            }
+            if (inside <= static_cast<double>(loop.size())) continue;
+            std::string tags;
+            for (int a : loop) tags += (tags.empty() ? "" : ", ") + std::to_string(a + 1);
+            Add(fmt::format("bullet tag {}", from + 1), firstFire[static_cast<size_t>(from)][static_cast<size_t>(to)],
+                "Fire",
+                fmt::format("bullets of tags {} fire more than one bullet of those tags each: their number grows "
+                            "without end until the pool's maxFanOut stops it",
+                            tags));
+        }
     }
 
     // Fire tags run to their end and the language has no conditions: a call cycle never ends.
@@ -267,14 +666,26 @@ std::vector<PatternPool> FindPatternPools() {
 
 int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
     namespace fs = std::filesystem;
-    std::vector<std::string> files;
+    // What to read, and how messages name it. Paths given here are the user's own: an absolute
+    // one is read where it is, anything else inside the content folder.
+    struct File {
+        std::string path, name;
+    };
+    std::vector<File> files;
     std::vector<std::string> roots;
     for (const std::string& p : paths)
         if (!p.empty()) roots.push_back(p);
     if (roots.empty()) roots.push_back("templates/patterns");
     int faults = 0;
     for (const std::string& p : roots) {
-        fs::path full = gw::Content::FullPath(p);
+        std::string full;
+        try {
+            full = p.front() == '/' ? p : gw::Content::FullPath(p);
+        } catch (const std::exception& e) {
+            out << e.what() << "\n";
+            ++faults;
+            continue;
+        }
         std::error_code ec;
         if (fs::is_directory(full, ec)) {
             std::vector<std::string> found;
@@ -285,16 +696,16 @@ int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
                 out << p << ": no pattern files here\n";
                 ++faults;
             }
-            files.insert(files.end(), found.begin(), found.end());
+            for (const std::string& f : found) files.push_back({f, f});
         } else {
-            files.push_back(p);
+            files.push_back({full, p});
         }
     }
     std::vector<PatternPool> pools = FindPatternPools();
     if (pools.empty()) out << "note: no scene in the build list has a BulletManager; template indices not checked\n";
-    for (const std::string& file : files) {
+    for (const auto& [path, file] : files) {
         try {
-            gw::Json j = gw::Content::ReadJson(file);
+            gw::Json j = gw::Content::ReadJsonFile(path, file);
             std::unique_ptr<gw::GameObject> tree = gw::BuildTemplateTree(j, file);
             std::vector<BulletPattern*> patterns = tree->GetComponentsInChildren<BulletPattern>(true);
             if (patterns.empty()) {

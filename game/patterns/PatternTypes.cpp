@@ -1,7 +1,11 @@
 #include "game/patterns/PatternTypes.h"
 
-#include <cmath>
+#include <fmt/format.h>
 
+#include <cmath>
+#include <limits>
+
+#include "engine/app/Engine.h"
 #include "engine/math/Random.h"
 
 float EvaluateRanged(const gw::vec3& v, bool random, bool ranked, float rank) {
@@ -11,8 +15,56 @@ float EvaluateRanged(const gw::vec3& v, bool random, bool ranked, float rank) {
 }
 
 int32_t EvaluateRepeatCount(const gw::vec2& count, bool ranked, float rank) {
-    float n = count.x + (ranked ? count.y * rank : 0.0f);
-    return static_cast<int32_t>(std::floor(n));
+    const double n = std::floor(static_cast<double>(count.x) + (ranked ? static_cast<double>(count.y) * rank : 0.0));
+    if (std::isnan(n)) return 0;
+    if (n >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (n <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(n);
+}
+
+bool FrameBudget::Spend(int32_t budget) {
+    gw::Engine* e = gw::Engine::TryGet();
+    const uint64_t now = e ? e->clock().frameCount() : 0;
+    if (now != frame) {
+        frame = now;
+        used = 0;
+    }
+    if (used >= budget) return false;
+    ++used;
+    return true;
+}
+
+const char* FireActionName(FireActionType t) {
+    static const char* names[] = {"Wait", "Fire", "CallFireTag", "StartRepeat", "EndRepeat"};
+    const auto i = static_cast<int32_t>(t);
+    return i >= 0 && i < 5 ? names[i] : "unknown";
+}
+
+const char* BulletActionName(BulletActionType t) {
+    static const char* names[] = {"Wait", "ChangeDirection",     "ChangeSpeed", "StartRepeat", "EndRepeat",
+                                  "Fire", "VerticalChangeSpeed", "Deactivate"};
+    const auto i = static_cast<int32_t>(t);
+    return i >= 0 && i < 8 ? names[i] : "unknown";
+}
+
+namespace {
+template <class E>
+void ReadEnum(const gw::Json& j, E& v, gw::LoadContext& ctx, int32_t last, const char* what) {
+    int32_t n = 0;
+    gw::Codec<int32_t>::Read(j, n, ctx);
+    if (n < 0 || n > last) ctx.Fail(fmt::format("unknown {} {} (0 to {})", what, n, last));
+    v = static_cast<E>(n);
+}
+}  // namespace
+
+void gw::Codec<FireActionType>::Read(const gw::Json& j, FireActionType& v, gw::LoadContext& ctx) {
+    ReadEnum(j, v, ctx, 4, "fire action type");
+}
+void gw::Codec<BulletActionType>::Read(const gw::Json& j, BulletActionType& v, gw::LoadContext& ctx) {
+    ReadEnum(j, v, ctx, 7, "bullet action type");
+}
+void gw::Codec<DirectionType>::Read(const gw::Json& j, DirectionType& v, gw::LoadContext& ctx) {
+    ReadEnum(j, v, ctx, 3, "direction");
 }
 
 float BPAction::Param() const { return gw::Random::Global().Range(paramRange.x, paramRange.y); }

@@ -28,11 +28,33 @@ enum class BulletActionType : int32_t {
 
 enum class DirectionType : int32_t { TargetPlayer = 0, Absolute = 1, Relative = 2, Sequence = 3 };
 
+// Names of the enumerators, for messages ("unknown" outside the enumeration).
+const char* FireActionName(FireActionType t);
+const char* BulletActionName(BulletActionType t);
+
 // A ranged value: x, or uniform in [x, y] when random; plus rank * z when ranked. Draws anew on
 // every read.
 float EvaluateRanged(const gw::vec3& v, bool random, bool ranked, float rank);
-// x (+ y * rank when ranked), rounded down: 2.9 gives 2, -0.5 gives -1.
+// x (+ y * rank when ranked), rounded down: 2.9 gives 2, -0.5 gives -1. Counts beyond the 32-bit
+// range saturate (1e30 gives 2^31 - 1) and one that is not a number gives 0: converting those to
+// an integer as they are would be undefined.
 int32_t EvaluateRepeatCount(const gw::vec2& count, bool ranked, float rank);
+
+// Actions run in the current frame against a budget: Spend is true while the budget lasts.
+struct FrameBudget {
+    uint64_t frame = ~uint64_t{0};
+    int32_t used = 0;
+    bool Spend(int32_t budget);
+};
+
+// What a shot or a change may use: the bounds beyond which a speed or an angle is a fault in the
+// pattern rather than a value (a speed of 3e38 puts the bullet, and what it hits, at infinity).
+struct PatternLimits {
+    static constexpr float kMaxSpeed = 1000;  // world units per second, either way
+    // A value the physics can take: finite and, for speeds, within kMaxSpeed.
+    static bool SpeedOk(float s) { return s >= -kMaxSpeed && s <= kMaxSpeed; }
+    static bool Finite(float v) { return v - v == 0; }
+};
 
 struct PrevRotWrapper {
     gw::quat previousRotation{0, 0, 0, 0};  // all four components zero until the first shot
@@ -115,6 +137,23 @@ template <>
 struct gw::Codec<std::vector<bool>> {
     static void Read(const gw::Json& j, std::vector<bool>& v, gw::LoadContext& ctx);
     static gw::Json Write(const std::vector<bool>& v, gw::SaveContext& ctx);
+};
+// The enumerations are stored as their numbers; a number outside the enumeration is a content
+// error naming the file, the object and the field.
+template <>
+struct gw::Codec<FireActionType> {
+    static void Read(const gw::Json& j, FireActionType& v, gw::LoadContext& ctx);
+    static gw::Json Write(const FireActionType& v, gw::SaveContext&) { return static_cast<int32_t>(v); }
+};
+template <>
+struct gw::Codec<BulletActionType> {
+    static void Read(const gw::Json& j, BulletActionType& v, gw::LoadContext& ctx);
+    static gw::Json Write(const BulletActionType& v, gw::SaveContext&) { return static_cast<int32_t>(v); }
+};
+template <>
+struct gw::Codec<DirectionType> {
+    static void Read(const gw::Json& j, DirectionType& v, gw::LoadContext& ctx);
+    static gw::Json Write(const DirectionType& v, gw::SaveContext&) { return static_cast<int32_t>(v); }
 };
 template <>
 struct gw::Codec<BulletScript> {

@@ -12,6 +12,7 @@
 #include "game/monetization/BannerAds.h"
 #include "game/progress/IntroScene.h"
 #include "game/progress/SaveStore.h"
+#include "game/progress/SaveWriter.h"
 
 namespace {
 SaveStore Store() { return SaveStore(gw::Engine::Get().PersistentDataPath()); }
@@ -54,6 +55,9 @@ void GameData::OnEnable() { StartSequence(LoadGame()); }
 std::string GameData::SavePath() { return gw::Engine::Get().PersistentDataPath() + "/savedata.data"; }
 
 gw::Sequence GameData::LoadGame() {
+    // A save the last scene handed to the writer lands before the file is read again.
+    SaveWriter::Get().Flush();
+    ReportSaveErrors();
     SaveStore store = Store();
     if (DELETEDATA) {
         std::string error;
@@ -63,11 +67,15 @@ gw::Sequence GameData::LoadGame() {
             gw::Log::Warning("Could not delete the save file: {}", error);
     }
     SaveStore::LoadResult loaded = store.Load();
-    if (loaded.status == SaveStore::LoadResult::Status::Rejected) {
-        // Start-up goes on with the defaults, as with no file; the bad file is kept aside.
-        gw::Log::Warning("{}", loaded.message);  // names the file, the fault and where it went
+    if (loaded.status == SaveStore::LoadResult::Status::Rejected ||
+        loaded.status == SaveStore::LoadResult::Status::Unreadable) {
+        // Start-up goes on with the defaults, as with no file; the file is kept, aside or in
+        // place (and then never saved over in this session).
+        gw::Log::Warning("{}", loaded.message);  // names the file, the fault and what became of it
     } else if (loaded.status == SaveStore::LoadResult::Status::Loaded) {
-        save = loaded.save;
+        // Values the game cannot hold (a level of 2^31 - 1, a negative count, a distance that is
+        // not a number) are brought into range.
+        save = loaded.save.Clamped();
         highestLevelReached = save.highestLevelReached;
         SetLevel((highestLevelReached / 5) * 5);
         curGemCount = save.curGemCount;
@@ -91,8 +99,16 @@ void GameData::SaveGame() {
     next.distanceTravelled = distanceTravelled;
     next.playsUntilAd = PlayCounter();
     save = next;
-    std::string error;
-    if (!Store().Save(save, error)) gw::Log::Warning("Could not write the save file: {}", error);
+    // The frame only hands the values over; the writer puts them on disk.
+    SaveStore store = Store();
+    if (store.Held())
+        gw::Log::Warning(
+            "Could not write the save file: not saved: {} could not be read at start-up and is kept "
+            "as it is for this session",
+            store.Path());
+    else
+        SaveWriter::Get().Submit(store.Directory(), save);
+    ReportSaveErrors();
     // Set even when the write failed: the end of a run must still reload (the game goes on).
     dataSaved = true;
 }
@@ -108,6 +124,11 @@ bool GameData::ModifyGemCount(int32_t gems) {
 }
 
 void GameData::ModifyDistanceTravelled(float d) { distanceTravelled += d; }
+
+void GameData::ReportSaveErrors() {
+    for (const std::string& e : SaveWriter::Get().TakeErrors())
+        gw::Log::Warning("Could not write the save file: {}", e);
+}
 
 void GameData::SetLevel(int32_t level) {
     diff->curLevel = level;

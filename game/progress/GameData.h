@@ -54,4 +54,5 @@ private:
     gw::Sequence LoadGame();
     int32_t PlayCounter() const;         // from the AdsManager, else the last loaded/saved value
     void SetPlayCounter(int32_t value);  // into the AdsManager; 4 when it refuses the value
+    void ReportSaveErrors();             // warnings for saves the writer could not write
 };

@@ -90,7 +90,9 @@ public:
         v = std::bit_cast<float>(u);
         return true;
     }
-    // Length-prefixed string: 7 bits per byte, low group first, at most 5 bytes, length < 2^31.
+    // Length-prefixed string: 7 bits per byte, low group first, at most 5 bytes, length < 2^31,
+    // in the shortest form (a last group of 0 after the first byte is a longer form .NET never
+    // writes).
     bool String(std::string& s, std::string_view what) {
         const size_t start = pos_;
         uint32_t length = 0;
@@ -101,7 +103,11 @@ public:
                 return Fail(fmt::format("length prefix of {} at byte {} is malformed", what, start));
             }
             length |= static_cast<uint32_t>(b & 0x7f) << (7 * i);
-            if ((b & 0x80) == 0) break;
+            if ((b & 0x80) == 0) {
+                if (i > 0 && b == 0)
+                    return Fail(fmt::format("length prefix of {} at byte {} is not in its shortest form", what, start));
+                break;
+            }
         }
         if (length > Left()) {
             return Fail(fmt::format("{} at byte {} claims {} bytes but only {} remain", what, start, length, Left()));
@@ -147,15 +153,6 @@ bool ExpectI32(Reader& in, std::string_view what, int32_t expected) {
     return true;
 }
 
-bool PositiveId(Reader& in, int32_t& id, std::string_view what) {
-    const size_t at = in.Pos();
-    if (!in.I32(id, what)) return false;
-    if (id <= 0) {
-        return in.Fail(fmt::format("{} is {} at byte {}, expected a positive id", what, id, at));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<uint8_t> SaveFile::Encode(const Save& save) {
@@ -197,33 +194,21 @@ std::optional<Save> SaveFile::Decode(std::span<const uint8_t> bytes, std::string
     Reader in(bytes, error);
 
     // Header: which object is the root, and a version that has only ever been 1.0.
-    int32_t rootId;
     if (!ExpectRecord(in, kSerializationHeader, "SerializationHeader")) return std::nullopt;
-    if (!PositiveId(in, rootId, "RootId")) return std::nullopt;
+    if (!ExpectI32(in, "RootId", kRootId)) return std::nullopt;
     if (!ExpectI32(in, "HeaderId", kHeaderId)) return std::nullopt;
     if (!ExpectI32(in, "MajorVersion", 1)) return std::nullopt;
     if (!ExpectI32(in, "MinorVersion", 0)) return std::nullopt;
 
-    int32_t libraryId;
     std::string libraryName;
     if (!ExpectRecord(in, kBinaryLibrary, "BinaryLibrary")) return std::nullopt;
-    if (!PositiveId(in, libraryId, "LibraryId")) return std::nullopt;
+    if (!ExpectI32(in, "LibraryId", kLibraryId)) return std::nullopt;
     if (!in.String(libraryName, "the library name")) return std::nullopt;
 
     if (!ExpectRecord(in, kClassWithMembersAndTypes, "ClassWithMembersAndTypes")) {
         return std::nullopt;
     }
-    const size_t objectIdAt = in.Pos();
-    int32_t objectId;
-    if (!in.I32(objectId, "the class ObjectId")) return std::nullopt;
-    if (objectId != rootId) {
-        error = fmt::format("class ObjectId is {} at byte {}, but RootId is {}", objectId, objectIdAt, rootId);
-        return std::nullopt;
-    }
-    if (objectId == libraryId) {
-        error = fmt::format("class ObjectId {} at byte {} is also the LibraryId", objectId, objectIdAt);
-        return std::nullopt;
-    }
+    if (!ExpectI32(in, "the class ObjectId", kRootId)) return std::nullopt;
 
     const size_t nameAt = in.Pos();
     std::string className;
@@ -267,14 +252,7 @@ std::optional<Save> SaveFile::Decode(std::span<const uint8_t> bytes, std::string
             return std::nullopt;
         }
     }
-    const size_t classLibraryAt = in.Pos();
-    int32_t classLibraryId;
-    if (!in.I32(classLibraryId, "the class LibraryId")) return std::nullopt;
-    if (classLibraryId != libraryId) {
-        error = fmt::format("class refers to library {} at byte {}, but the library record has id {}", classLibraryId,
-                            classLibraryAt, libraryId);
-        return std::nullopt;
-    }
+    if (!ExpectI32(in, "the class LibraryId", kLibraryId)) return std::nullopt;
 
     Save save;
     if (!in.I32(save.highestLevelReached, "the value of highestLevelReached") ||

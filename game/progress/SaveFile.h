@@ -18,14 +18,12 @@
 //                           Int32 x4 / Single / Int32, LibraryId 2, then the 24 value bytes
 //   MessageEnd(11)
 //
-// Decode is strict about the shape and lenient only where .NET itself may differ:
-//  - the library name is anything (it names the assembly, we never interpret it);
-//  - LibraryId and ObjectId may be any positive ids, as long as the class refers to the library it
-//    follows, RootId names the class record, and the two ids differ (ids are unique in a stream);
-//  - string length prefixes may use a non-minimal 7-bit encoding, as .NET's reader allows.
-// Everything else must match exactly: HeaderId -1, version 1.0, class name "Save", the six member
-// names in order, primitive Int32/Single types, and MessageEnd as the last byte.
-// Values are taken as stored (any int, any float bit pattern); ranges are the game's business.
+// Decode accepts exactly that layout, which is what .NET's own writer produces for this record:
+// RootId 1, HeaderId -1, version 1.0, LibraryId 2, ObjectId 1, the class name "Save", the six
+// member names in order, primitive Int32/Single types, the class's LibraryId 2, the values, and
+// MessageEnd as the last byte; string lengths in the shortest 7-bit form (the only one .NET
+// writes). The library name may be any text: it names the assembly and is never interpreted.
+// Values are taken as stored (any int, any float bit pattern); Save::Clamped is the game's view.
 class SaveFile {
 public:
     // Name written into the library record; readers ignore it.

@@ -405,7 +405,7 @@ TEST_F(AnimatorSceneFile, LoadsAndPlaysAShippedClip) {
     Write(R"({"objects": [{"name": "Gem", "components": [
         {"type": "Animator", "states": [{"name": "Pulse", "clip": "animations/gem_pulse.json"}], "defaultState": "Pulse"}],
         "children": [{"name": "Sparkle", "components": [{"type": "SpriteRenderer", "sprite": "sprites/gems/sparkle.svg"}]}]}]})");
-    SceneFile::LoadInto(scene(), file);
+    SceneFile::LoadFileInto(scene(), file);
     GameObject* gem = scene().Find("Gem");
     ASSERT_NE(gem, nullptr);
     GameObject* sparkle = gem->Find("Sparkle");
@@ -419,22 +419,27 @@ TEST_F(AnimatorSceneFile, LoadsAndPlaysAShippedClip) {
 }
 
 TEST_F(AnimatorSceneFile, BadClipNamesTheSceneObjectFieldAndClip) {
-    std::filesystem::path clip =
-        std::filesystem::temp_directory_path() / ("gw_bad_clip_" + std::to_string(::getpid()) + ".json");
-    std::ofstream(clip) << R"({"tracks": [{"property": "colr", "keys": [{"time": 0, "value": 1}]}]})";
-    Write(R"({"objects": [{"name": "Gem", "components": [{"type": "Animator", "states": [{"name": "A", "clip": ")" +
-          clip.string() + R"("}]}]}]})");
+    // The clip is content: it lives in a content folder of the test's own.
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("gw_bad_clip_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    const std::string previousRoot = Content::Root();
+    Content::SetRoot(root.string());
+    std::ofstream(root / "bad_clip.json") << R"({"tracks": [{"property": "colr", "keys": [{"time": 0, "value": 1}]}]})";
+    Write(
+        R"({"objects": [{"name": "Gem", "components": [{"type": "Animator", "states": [{"name": "A", "clip": "bad_clip.json"}]}]}]})");
     try {
-        SceneFile::LoadInto(scene(), file);
+        SceneFile::LoadFileInto(scene(), file);
         ADD_FAILURE() << "loaded";
     } catch (const ContentError& e) {
         std::string m = e.what();
         EXPECT_NE(m.find("object 'Gem'"), std::string::npos) << m;
         EXPECT_NE(m.find("states[0].clip"), std::string::npos) << m;
-        EXPECT_NE(m.find(clip.string() + ": tracks[0].property: unknown property \"colr\""), std::string::npos) << m;
+        EXPECT_NE(m.find("bad_clip.json: tracks[0].property: unknown property \"colr\""), std::string::npos) << m;
     }
     EXPECT_EQ(scene().Find("Gem"), nullptr);
-    std::filesystem::remove(clip);
+    Content::SetRoot(previousRoot);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

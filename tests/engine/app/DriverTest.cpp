@@ -1,6 +1,8 @@
 // The driver protocol: every command, and an error answer (never a stop) for every bad one.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "engine/app/Driver.h"
@@ -131,12 +133,17 @@ TEST_F(DriverTest, LogReturnsTheLinesSinceTheLastLog) {
 
 struct BadCommand {
     const char* name;
-    const char* line;
+    std::string line;
     const char* error;  // part of the error message
 };
 
+// A JSON array nested `depth` deep.
+std::string Nested(int depth) {
+    return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
+
 void PrintTo(const BadCommand& c, std::ostream* os) {
-    *os << c.name << ": " << ::testing::PrintToString(std::string(c.line)) << " answers an error with "
+    *os << c.name << ": " << ::testing::PrintToString(c.line.substr(0, 200)) << " answers an error with "
         << ::testing::PrintToString(std::string(c.error));
 }
 
@@ -208,8 +215,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"TouchWithoutPhase", R"({"op":"touch","x":1,"y":2})", "missing \"phase\""},
         BadCommand{"TouchUnknownPhase", R"({"op":"touch","phase":"pressed","x":1,"y":2})", "\"phase\""},
         BadCommand{"UnknownAxis", R"({"op":"axis","name":"Sideways","value":1})", "unknown axis"},
-        BadCommand{"LoadUnknownScene", R"({"op":"load","scene":"NoSuchScene"})", "NoSuchScene"}),
+        BadCommand{"LoadUnknownScene", R"({"op":"load","scene":"NoSuchScene"})", "NoSuchScene"},
+        // What used to end the game or leave it holding infinities.
+        BadCommand{"HelloWithANumberPastADouble", R"({"op":"hello","x":1e400})", "number overflow"},
+        BadCommand{"StepFramesPastADouble", R"({"op":"step","frames":1e400})", "number overflow"},
+        BadCommand{
+            "CallArgumentsNested100000Deep",
+            R"({"op":"call","path":"Player","component":"Gauge","method":"Heal","args":[)" + Nested(100000) + "]}",
+            "nested deeper than 32 levels"},
+        BadCommand{"SetValueNested100000Deep",
+                   R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":)" + Nested(100000) + "}}",
+                   "nested deeper than 32 levels"},
+        BadCommand{"NestedOneTooDeep", Nested(33), "nested deeper than 32 levels"},
+        BadCommand{"TouchAt1e300", R"({"op":"touch","phase":"began","x":1e300,"y":0})", "\"x\" is out of range"},
+        BadCommand{"AxisAt1e300", R"({"op":"axis","name":"Horizontal","value":-1e300})", "\"value\" is out of range"},
+        BadCommand{"SetPositionPastAFloat", R"({"op":"set","path":"Player","values":{"position":[1e300,0,0]}})",
+                   "out of range for a single-precision float"},
+        BadCommand{"SetSpeedPastAFloatBesideAGoodValue",
+                   R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":1,"speed":1e300}})",
+                   "field 'speed': number out of range for a single-precision float"},
+        BadCommand{"CallWithAnArgumentPastAnInt",
+                   R"({"op":"call","path":"Player","component":"Gauge","method":"Heal","args":[1e12]})", "args[0]"},
+        BadCommand{"StepTenMillionFrames", R"({"op":"step","frames":10000000})", "from 0 to 10000"},
+        BadCommand{"StepPastAnUnsigned64", R"({"op":"step","frames":18446744073709551615})", "from 0 to 10000"},
+        BadCommand{"LoadOutsideTheContentFolder", R"({"op":"load","scene":"../settings"})",
+                   "inside the content folder"}),
     ByName{});
+
+// A field the game itself left at infinity or NaN does not stop a failed set from putting back
+// what it changed.
+TEST_F(DriverTest, AFailedSetRollsBackBesideAFieldThatIsNotANumber) {
+    gauge->speed = std::numeric_limits<float>::quiet_NaN();
+    Json a = Send(R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":5,"offset":[1,2]}})");
+    EXPECT_EQ(a["ok"], false) << a.dump();
+    EXPECT_EQ(gauge->hp, 10) << "rolled back";
+    EXPECT_TRUE(std::isnan(gauge->speed));
+    gauge->speed = std::numeric_limits<float>::infinity();
+    a = Send(R"({"op":"set","path":"Player","component":"Gauge","values":{"hp":6,"speed":2,"offset":"x"}})");
+    EXPECT_EQ(a["ok"], false) << a.dump();
+    EXPECT_EQ(gauge->hp, 10);
+    EXPECT_EQ(gauge->speed, std::numeric_limits<float>::infinity()) << "put back as it was";
+}
+
+TEST_F(DriverTest, StepsUpToTheCapRunThemAll) {
+    Json s = Send(R"({"op":"step","frames":10000})");
+    EXPECT_EQ(s["ok"], true) << s.dump();
+    EXPECT_EQ(s["frame"], 10000);
+}
 
 TEST_F(DriverTest, RunAnswersOneLinePerCommandAndStopsAtQuit) {
     std::istringstream in(

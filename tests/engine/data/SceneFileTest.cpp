@@ -195,7 +195,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"object 'World/Bad'", "templates/BadField.json", "object 'Turret/Barrel'", "field 'speeed'"}},
         BadFile{"scenes/bad/CyclicTemplate.json", {"templates/CycleA.json", "includes itself"}},
         BadFile{"scenes/bad/NotAnObject.json", {"expected an object"}},
-        BadFile{"scenes/bad/NoSuchFile.json", {"cannot open"}}),
+        BadFile{"scenes/bad/NoSuchFile.json", {"cannot open"}},
+        // Faults that used to crash start-up, stop it without a name, or read outside the content.
+        BadFile{"scenes/bad/NumberPastADouble.json", {"line 1, column", "number overflow", "1e400"}},
+        BadFile{"scenes/bad/FloatPastAFloat.json",
+                {"object 'World'", "field 'position'", "out of range for a single-precision float"}},
+        BadFile{"scenes/bad/NestedTooDeep.json", {"line 1, column", "nested deeper than 64 levels"}},
+        BadFile{"scenes/bad/TooDeepWithTemplate.json",
+                {"templates/Deep20.json", "objects nested deeper than 32 levels (children and templates)"}},
+        BadFile{"scenes/bad/AFolder.json", {"is a folder, not a file"}},
+        BadFile{"scenes/bad/AbsoluteTemplate.json",
+                {"object 'World'", "field 'template'", "/etc/passwd", "relative to the content folder"}},
+        BadFile{"scenes/bad/TemplateOutside.json",
+                {"object 'World'", "field 'template'", "inside the content folder"}}),
     // Each file is named for the fault it holds.
     [](const ::testing::TestParamInfo<BadFile>& i) {
         return CaseName(std::filesystem::path(i.param.file).stem().string());

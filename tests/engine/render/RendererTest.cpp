@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/app/EngineComponents.h"
+#include "engine/core/Content.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -106,7 +107,7 @@ TEST_F(RendererTest, ScreenshotToAnUnwritablePlaceFailsWithTheFileName) {
 }
 
 TEST_F(RendererTest, DemoSceneScreenshotShowsItsSprites) {
-    SceneFile::LoadInto(scene(), std::string(GEMWAKE_FIXTURE_DIR) + "/scenes/RenderDemo.json");
+    SceneFile::LoadFileInto(scene(), std::string(GEMWAKE_FIXTURE_DIR) + "/scenes/RenderDemo.json");
     Step(1);
     std::string file =
         std::getenv("GEMWAKE_KEEP_SCREENSHOT") ? std::getenv("GEMWAKE_KEEP_SCREENSHOT") : TempFile("RenderDemo.png");
@@ -114,8 +115,12 @@ TEST_F(RendererTest, DemoSceneScreenshotShowsItsSprites) {
     ASSERT_TRUE(engine.renderer().Screenshot(file, error)) << error;
     ASSERT_TRUE(std::filesystem::exists(file));
 
-    // Read it back through the sprite loader (PNG).
-    auto shot = Sprite::Load(file);
+    // Read it back through the sprite loader (PNG), which reads content: the shot's folder is
+    // the content folder for that.
+    const std::string previousRoot = Content::Root();
+    Content::SetRoot(std::filesystem::absolute(file).parent_path().string());
+    auto shot = Sprite::Load(std::filesystem::path(file).filename().string());
+    Content::SetRoot(previousRoot);
     ASSERT_EQ(shot->pixelWidth(), 540);
     ASSERT_EQ(shot->pixelHeight(), 960);
     Camera* cam = Camera::main();

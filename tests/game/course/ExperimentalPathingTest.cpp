@@ -16,6 +16,7 @@
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
 #include "game/progress/CurrentRunMetrics.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace gw;
@@ -312,6 +313,65 @@ TEST_F(CourseTest, LongRunsKeepSixJoinedTilesAndOnlyQuarterTurns) {
         EXPECT_GT(turns, 50) << "seed " << seed;
     }
 }
+
+// Long frames: up to the 1/3 s cap at top speed and beyond, a frame moves the course further than
+// the window in which a corner's crossing is wholly in view. Every corner laid still turns the
+// course, inside that window, and the course never leaves the screen.
+struct LongFrameCase {
+    std::string name;
+    double dt;
+    float speed;
+};
+
+void PrintTo(const LongFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class LongFrames : public CourseTest, public ::testing::WithParamInterface<LongFrameCase> {};
+
+TEST_P(LongFrames, EveryCornerTurnsTheCourseInView) {
+    Random::Global().Seed(16);
+    auto& p = MakeCourse(GetParam().speed);
+    p.changeTimer = 0;
+    p.changeChance = -1;  // every roll prepares a turn
+    Dir dir = p.curDirection;
+    bool corner = false;
+    int corners = 0, turns = 0;
+    const int frames = static_cast<int>(400 / GetParam().dt);  // 400 s of game time
+    for (int f = 0; f < frames; ++f) {
+        Step(1, GetParam().dt);
+        if (p.cornerSpawned && !corner) ++corners;
+        if (!p.cornerSpawned && corner) {
+            ASSERT_EQ(p.curDirection, p.nextDirection) << "frame " << f << ": a corner left without turning the course";
+        }
+        corner = p.cornerSpawned;
+        if (p.curDirection != dir) {
+            ASSERT_NE(IsVertical(p.curDirection), IsVertical(dir)) << "frame " << f;
+            dir = p.curDirection;
+            ++turns;
+            const vec3 c = p.pathObjects[0]->transform().position();
+            if (IsVertical(dir))
+                ASSERT_LE(std::fabs(c.x) + 3.84f, 5.4f + 0.06f) << "frame " << f;
+            else
+                ASSERT_LE(std::fabs(c.y) + 3.84f, 9.6f + 0.06f) << "frame " << f;
+        }
+        // The course runs under the camera: some tile covers the middle of the screen (a lost turn
+        // carries every tile away).
+        bool under = false;
+        for (auto& r : p.pathObjects) {
+            const vec3 c = r->transform().position();
+            under = under || (std::fabs(c.x) <= 15.37f && std::fabs(c.y) <= 15.37f);
+        }
+        ASSERT_TRUE(under) << "frame " << f << ": the course left the screen";
+    }
+    EXPECT_GT(corners, 20);
+    EXPECT_GE(turns, corners - 1) << "only a corner laid in the last moments may still be on its way";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongFrames,
+    ::testing::Values(LongFrameCase{"OneSixtiethAtTopSpeed", 1.0 / 60.0, 13}, LongFrameCase{"TenthAtTopSpeed", 0.1, 13},
+                      LongFrameCase{"QuarterAtTopSpeed", 0.25, 13}, LongFrameCase{"CapAtTopSpeed", 0.3333, 13},
+                      LongFrameCase{"CapAtTwiceTopSpeed", 0.3333, 26}, LongFrameCase{"CapAtSixty", 0.3333, 60}),
+    test::ByName{});
 
 TEST_F(CourseTest, TurnRollsFollowTheChanceAndTheCooldown) {
     struct Case {

@@ -167,10 +167,10 @@ protected:
 
 TEST_F(TimedRunTest, ChosenOnTheMenuItRampsItsValuesOnTheirTimersAndHoldsThemAtTheirBounds) {
     StepToMenu();
-    EXPECT_EQ(Get("Canvas/MainMenu/StartLevel/Caption", "Text", "text"), "START LEVEL");
+    EXPECT_EQ(Get("Canvas/MainMenu/StartLevel/Caption", "Text", "text"), "PLAY LEVEL");
     ChooseTimedRun();
     EXPECT_EQ(Get("DifficultyController", "TimedRun", "selected"), true);
-    EXPECT_EQ(Get("Canvas/MainMenu/StartLevel/Caption", "Text", "text"), "TIMED RUN FROM LEVEL");
+    EXPECT_EQ(Get("Canvas/MainMenu/StartLevel/Caption", "Text", "text"), "TIMED FROM");
     EXPECT_EQ(Get("Player", "DragPlayer", "started"), false) << "the switch is a press on the menu, not a run start";
     Send({{"op", "set"},
           {"path", "DifficultyController"},

@@ -15,6 +15,7 @@
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
 #include "game/progress/SaveFile.h"
+#include "game/progress/SaveWriter.h"
 #include "tests/game/progress/ProgressFixture.h"
 #include "tests/support/CaseName.h"
 
@@ -117,6 +118,36 @@ TEST_F(StartUpTest, ARejectedFileIsMovedAsideAndStartUpGoesOnWithDefaults) {
     for (const auto& l : gw::Log::All())
         if (l.level == gw::LogLevel::Warning && l.text.find("rejected") != std::string::npos) warned = true;
     EXPECT_TRUE(warned);
+}
+
+TEST_F(StartUpTest, AFileThatCannotBeReadIsReportedKeptAndNeverSavedOver) {
+    // A folder where the file goes stands for any file the game cannot read (root reads through
+    // permissions; the store's own tests drop to another user for those).
+    std::filesystem::create_directories(SavePath() / "inside");
+    LoadMain();
+    StepSeconds(3.1);
+    EXPECT_TRUE(IntroShown()) << "start-up goes on with the defaults";
+    EXPECT_EQ(Data().highestLevelReached, 0);
+    gw::Log::Clear();
+    Data().highestLevelReached = 9;
+    Data().SaveGame();
+    SaveWriter::Get().Flush();
+    EXPECT_TRUE(Data().dataSaved) << "the end of a run still goes on";
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath() / "inside"));
+    bool warned = false;
+    for (const auto& l : gw::Log::All())
+        if (l.level == gw::LogLevel::Warning && l.text.find("not saved") != std::string::npos) warned = true;
+    EXPECT_TRUE(warned) << "every save says it was not written";
+}
+
+TEST_F(StartUpTest, StoredValuesBeyondWhatTheGameHoldsAreClamped) {
+    WriteSave(Save{std::numeric_limits<int32_t>::max(), -4, 5, 0, std::numeric_limits<float>::quiet_NaN(), 0});
+    LoadMain();
+    Step(1);
+    EXPECT_EQ(Data().highestLevelReached, Save::kMaxLevel);
+    EXPECT_EQ(Diff().curLevel, Save::kMaxLevel / 5 * 5);
+    EXPECT_EQ(Data().curGemCount, 0);
+    EXPECT_EQ(Data().distanceTravelled, 0.0f);
 }
 
 TEST_F(StartUpTest, DeleteDataRemovesTheFileBeforeLoading) {

@@ -16,6 +16,7 @@
 #include "engine/scene/Scene.h"
 #include "game/GameComponents.h"
 #include "game/progress/SaveFile.h"
+#include "game/progress/SaveWriter.h"
 
 namespace progress_test {
 
@@ -59,6 +60,7 @@ protected:
     std::filesystem::path SavePath() const { return dataDir / "savedata.data"; }
     // The save file as the game would read it (a test failure if it does not decode).
     Save ReadSave() const {
+        SaveWriter::Get().Flush();  // the game writes off the frame loop
         std::ifstream in(SavePath(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;

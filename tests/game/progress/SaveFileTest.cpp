@@ -139,8 +139,9 @@ TEST(SaveFile, RoundTripsExtremeValues) {
     }
 }
 
-// What another writer (the .NET serializer, another assembly name) may put differently.
-TEST(SaveFile, AcceptsOtherLibraryNamesAndIds) {
+// What another writer (the .NET serializer, another assembly name) may put differently: only the
+// library name, which names the assembly.
+TEST(SaveFile, AcceptsOtherLibraryNames) {
     struct Case {
         const char* what;
         std::function<void(Bytes&)> change;
@@ -154,20 +155,6 @@ TEST(SaveFile, AcceptsOtherLibraryNamesAndIds) {
              name.insert(name.end(), 200, 'x');
              b.erase(b.begin() + kAtLibraryName, b.begin() + kAtClassRecord);
              b.insert(b.begin() + kAtLibraryName, name.begin(), name.end());
-         }},
-        {"library id 7",
-         [](Bytes& b) {
-             PutI32(b, kAtLibraryId, 7);
-             PutI32(b, kAtClassLibraryId, 7);
-         }},
-        {"object id 3",
-         [](Bytes& b) {
-             PutI32(b, kAtRootId, 3);
-             PutI32(b, kAtObjectId, 3);
-         }},
-        {"non-minimal class name prefix",
-         [](Bytes& b) {
-             PutPrefix(b, kAtClassName, {0x84, 0x00});
          }},
     };
     for (const Case& c : cases) {
@@ -216,24 +203,35 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"empty file", [](Bytes& b) { b.clear(); }, "file is empty"},
         Rejection{"not a header", [](Bytes& b) { b[0] = 0x01; },
                   "record at byte 0 has type 1, expected 0 (SerializationHeader)"},
-        Rejection{"RootId 0", [](Bytes& b) { PutI32(b, kAtRootId, 0); },
-                  "RootId is 0 at byte 1, expected a positive id"},
+        Rejection{"RootId 0", [](Bytes& b) { PutI32(b, kAtRootId, 0); }, "RootId is 0 at byte 1, expected 1"},
+        Rejection{"RootId 3 named by the class too",
+                  [](Bytes& b) {
+                      PutI32(b, kAtRootId, 3);
+                      PutI32(b, kAtObjectId, 3);
+                  },
+                  "RootId is 3 at byte 1, expected 1"},
         Rejection{"HeaderId 0", [](Bytes& b) { PutI32(b, kAtHeaderId, 0); }, "HeaderId is 0 at byte 5, expected -1"},
         Rejection{"version 2", [](Bytes& b) { PutI32(b, kAtMajor, 2); }, "MajorVersion is 2 at byte 9, expected 1"},
         Rejection{"class record before the library", [](Bytes& b) { b[kAtLibraryRecord] = 0x05; },
                   "record at byte 17 has type 5, expected 12 (BinaryLibrary)"},
         Rejection{"LibraryId -2", [](Bytes& b) { PutI32(b, kAtLibraryId, -2); },
-                  "LibraryId is -2 at byte 18, expected a positive id"},
+                  "LibraryId is -2 at byte 18, expected 2"},
+        Rejection{"LibraryId 7 named by the class too",
+                  [](Bytes& b) {
+                      PutI32(b, kAtLibraryId, 7);
+                      PutI32(b, kAtClassLibraryId, 7);
+                  },
+                  "LibraryId is 7 at byte 18, expected 2"},
         Rejection{"system class record", [](Bytes& b) { b[kAtClassRecord] = 0x04; },
                   "record at byte 85 has type 4, expected 5 (ClassWithMembersAndTypes)"},
         Rejection{"ObjectId is not the root", [](Bytes& b) { PutI32(b, kAtObjectId, 5); },
-                  "class ObjectId is 5 at byte 86, but RootId is 1"},
+                  "the class ObjectId is 5 at byte 86, expected 1"},
         Rejection{"ObjectId equals the LibraryId",
                   [](Bytes& b) {
                       PutI32(b, kAtLibraryId, 1);
                       PutI32(b, kAtClassLibraryId, 1);
                   },
-                  "class ObjectId 1 at byte 86 is also the LibraryId"},
+                  "LibraryId is 1 at byte 18, expected 2"},
         Rejection{"class name Foo", [](Bytes& b) { PutString(b, kAtClassName, "Foo"); },
                   "class name is \"Foo\" at byte 90, expected \"Save\""},
         Rejection{"namespaced class name", [](Bytes& b) { PutString(b, kAtClassName, "Gemwake.Save"); },
@@ -276,7 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"Object member", [](Bytes& b) { b[kAtBinaryTypes + 5] = 0x02; },
                   "member \"playsUntilAd\" has binary type 2"},
         Rejection{"class refers to another library", [](Bytes& b) { PutI32(b, kAtClassLibraryId, 3); },
-                  "class refers to library 3 at byte 202, but the library record has id 2"},
+                  "the class LibraryId is 3 at byte 202, expected 2"},
+        Rejection{"class name prefix in a longer form than needed",
+                  [](Bytes& b) {
+                      PutPrefix(b, kAtClassName, {0x84, 0x00});
+                  },
+                  "length prefix of the class name at byte 90 is not in its shortest form"},
         Rejection{"library name claims 2 GB",
                   [](Bytes& b) {
                       PutPrefix(b, kAtLibraryName, {0xFF, 0xFF, 0xFF, 0xFF, 0x07});

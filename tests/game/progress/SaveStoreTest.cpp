@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/progress/SaveFile.h"
+#include "tests/game/progress/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
-            if (name != "savedata.data" && name != "savedata.data.rejected") names.push_back(name);
+            if (name != "savedata.data" && name.rfind("savedata.data.rejected", 0) != 0) names.push_back(name);
         }
         return names;
     }
@@ -104,7 +105,7 @@ TEST_F(SaveStoreTest, StaleTemporaryFromACrashIsHarmless) {
     EXPECT_TRUE(Leftovers(root_).empty());
 }
 
-TEST_F(SaveStoreTest, RejectedFileIsMovedAsideReplacingAnOlderOne) {
+TEST_F(SaveStoreTest, RejectedFilesAreMovedAsideKeepingEarlierOnes) {
     SaveStore store(root_);
     WriteAll(store.RejectedPath(), "an older rejected file");
     std::string bytes = Encoded(first_);
@@ -115,12 +116,21 @@ TEST_F(SaveStoreTest, RejectedFileIsMovedAsideReplacingAnOlderOne) {
     EXPECT_EQ(result.status, Status::Rejected);
     EXPECT_EQ(result.save, Save{});
     EXPECT_NE(result.message.find("class name is \"Sav3\""), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find(store.RejectedPath()), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(store.RejectedPath() + ".1"), std::string::npos) << result.message;
     EXPECT_FALSE(store.Exists());
-    EXPECT_EQ(ReadAll(store.RejectedPath()), bytes);
+    EXPECT_EQ(ReadAll(store.RejectedPath()), "an older rejected file");
+    EXPECT_EQ(ReadAll(store.RejectedPath() + ".1"), bytes);
 
-    // With the bad file out of the way, start-up carries on as with no file.
+    // With the bad file out of the way, start-up carries on as with no file, and saves again.
     EXPECT_EQ(store.Load().status, Status::Missing);
+    std::string error;
+    EXPECT_TRUE(store.Save(first_, error)) << error;
+
+    // A third bad file takes the next free name.
+    WriteAll(store.Path(), "garbage");
+    EXPECT_EQ(store.Load().status, Status::Rejected);
+    EXPECT_EQ(ReadAll(store.RejectedPath() + ".2"), "garbage");
+    EXPECT_EQ(ReadAll(store.RejectedPath() + ".1"), bytes);
 }
 
 TEST_F(SaveStoreTest, OversizedFileIsRejectedWithoutDecoding) {
@@ -135,31 +145,12 @@ TEST_F(SaveStoreTest, OversizedFileIsRejectedWithoutDecoding) {
 // Root ignores permissions, so the failures are made by other means: a file size limit stands in
 // for a full disk, a directory where the save goes makes the rename fail, a regular file where the
 // directory goes makes its creation fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int);
-};
-
 TEST_F(SaveStoreTest, FullDiskKeepsThePreviousSave) {
     SaveStore store(root_);
     std::string error;
     ASSERT_TRUE(store.Save(first_, error)) << error;
     {
-        FileSizeLimit limit(100);
+        progress_test::FileSizeLimit limit(100);
         EXPECT_FALSE(store.Save(second_, error));
     }
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
