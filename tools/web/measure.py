@@ -29,8 +29,10 @@ import browser  # noqa: E402
 from play_test import PHONE, START_TAP, Game  # noqa: E402
 
 LEVEL = 20
-# The driver's way to level 20 with the finger down: the menu after the intro, the level set,
-# invincible (so the run lasts), the touch that starts the run, a second to get going.
+# The driver's way to level 20 with the finger down, in the Main scene (no loading screen): the
+# menu after the intro, the level set, invincible (so the run lasts), the touch that starts the run,
+# a second to get going.
+DRIVE_ARGS = ["--drive", "--seed", "1", "--scene", "Main"]
 DRIVE_SETUP = [
     {"op": "step", "frames": 900},
     {"op": "call", "component": "GameData", "method": "SetLevel", "args": [LEVEL]},
@@ -146,9 +148,9 @@ def main():
     print("| build | per frame | bullets at the end |\n| --- | ---: | ---: |")
     native = os.path.abspath(a.native)
     if os.path.exists(native):
-        level, ms, bullets = driven_level([native, "--drive", "--seed", "1"], None, a.frames)
+        level, ms, bullets = driven_level([native, *DRIVE_ARGS], None, a.frames)
         print(f"| native ({level}) | {ms:.2f} ms | {bullets} |")
-    level, ms, bullets = driven_level(["node", "--no-experimental-fetch", "gemwake.js", "--drive", "--seed", "1"],
+    level, ms, bullets = driven_level(["node", "--no-experimental-fetch", "gemwake.js", *DRIVE_ARGS],
                                       a.web, a.frames)
     print(f"| WebAssembly in node ({level}) | {ms:.2f} ms | {bullets} |")
     print(f"\nload average {os.getloadavg()[0]:.1f}")

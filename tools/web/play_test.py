@@ -49,6 +49,10 @@ new Promise((resolve, reject) => {
 """
 
 
+# The driver's errors for an object or component that is not in the scene.
+NOT_THERE = ("no object at path", "no object has a")
+
+
 class Failed(Exception):
     pass
 
@@ -77,8 +81,23 @@ class Game:
             command["path"] = path
         return self.drive(command)["values"][field]
 
+    def present(self, command):
+        """The answer, or None while what it asks about is not there (the game opens on its loading
+        scene, where the menu and the game's components do not exist yet)."""
+        answer = self.page.evaluate(f"Module.gemwakeDrive({json.dumps(command)})")
+        if answer and not answer.get("ok") and answer.get("error", "").startswith(NOT_THERE):
+            return None
+        if not answer or not answer.get("ok"):
+            raise Failed(f"driver: {json.dumps(command)} -> {answer}")
+        return answer
+
     def active(self, path):
-        return self.drive({"op": "get", "path": path})["activeInHierarchy"]
+        answer = self.present({"op": "get", "path": path})
+        return bool(answer and answer["activeInHierarchy"])
+
+    def loaded(self):
+        answer = self.present({"op": "get", "component": "GameData", "fields": ["dataLoaded"]})
+        return bool(answer and answer["values"]["dataLoaded"])
 
     def game_time(self):
         return self.drive({"op": "step", "frames": 0})["time"]
@@ -258,7 +277,7 @@ def play(page, shots, timeout, first_frame_limit):
     time.sleep(0.5)
     first = game.wait_started(timeout)
     check(first < first_frame_limit, f"after the reload, first frame after {first:.2f}s")
-    game.wait("the reloaded game has read its save", lambda: game.value("GameData", "dataLoaded"), timeout)
+    game.wait("the reloaded game has read its save", game.loaded, timeout)
     check(page.evaluate(READ_STORED_SAVE, await_promise=True) == saved, "the stored save is unchanged")
     check(abs(game.value("GameData", "distanceTravelled") - banked) < 1e-3,
           "the reloaded game has the banked distance from its save")
