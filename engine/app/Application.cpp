@@ -1,12 +1,17 @@
 #include "engine/app/Application.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -22,6 +27,8 @@
 namespace gw {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Real time between window frames. The time the app spends away (paused) counts for nothing.
 class FrameClock {
@@ -98,20 +105,102 @@ std::string StartScene(const Settings& settings) {
         throw ContentError("settings.json: field 'startScene': expected a scene name");
     return it->get<std::string>();
 }
+
+// "" when files can be made in `dir`, else why not.
+std::string WriteProblem(const fs::path& dir) {
+    if (access(dir.c_str(), W_OK | X_OK) == 0) return {};
+    return std::string(" is not writable (") + std::strerror(errno) + ")";
+}
+
+std::string EnvironmentValue(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+}
+
+// SDL falls back to its offscreen driver when no display answers, which would run an invisible
+// game until killed. That driver (and dummy) is for when SDL_VIDEODRIVER asks for it.
+// With neither display variable set there is nothing to ask: SDL's attempts would only print
+// their own complaints before falling back.
+std::string NoDisplayProblem() {
+#ifdef __EMSCRIPTEN__
+    return {};  // the page's canvas is always there to draw on
+#endif
+    if (!EnvironmentValue("SDL_VIDEODRIVER").empty()) return {};
+    const bool named = !EnvironmentValue("DISPLAY").empty() || !EnvironmentValue("WAYLAND_DISPLAY").empty();
+    std::string driver;
+    if (named && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (const char* d = SDL_GetCurrentVideoDriver()) driver = d;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (!driver.empty() && driver != "offscreen" && driver != "dummy") return {};
+    std::string displays;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        std::string v = EnvironmentValue(name);
+        displays += (displays.empty() ? "" : ", ") + std::string(name) + (v.empty() ? " is not set" : "=" + v);
+    }
+    return "no display to open a window on (" + displays +
+           "); run with --headless to play without a window (or set SDL_VIDEODRIVER to pick a video driver)";
+}
+
+std::string SceneList(const Settings& settings) {
+    std::string names;
+    for (const std::string& s : settings.scenes()) names += (names.empty() ? "" : ", ") + s;
+    return names.empty() ? "none" : names;
+}
+
 }  // namespace
+
+std::string Application::DataDirectoryProblem(const std::string& dir) {
+    if (dir.empty()) return "no folder given";
+    std::error_code ec;
+    fs::path path(dir);
+    fs::file_status st = fs::status(path, ec);
+    if (fs::exists(st)) {
+        if (!fs::is_directory(st)) return dir + " is not a folder";
+        std::string problem = WriteProblem(path);
+        return problem.empty() ? problem : dir + problem;
+    }
+    // The nearest existing parent must be a folder we can make the rest in.
+    fs::path parent = fs::absolute(path, ec).parent_path();
+    while (!parent.empty() && !fs::exists(parent, ec) && parent != parent.parent_path()) parent = parent.parent_path();
+    if (!fs::is_directory(parent, ec)) return dir + " cannot be made: " + parent.string() + " is not a folder";
+    std::string problem = WriteProblem(parent);
+    return problem.empty() ? problem : dir + " cannot be made: " + parent.string() + problem;
+}
 
 int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out, std::ostream& err) {
     bool headless = opt.headless || opt.drive;
     if (!(opt.dt > 0) || opt.dt > 1.0) {
         err << "gemwake: --dt must be in (0, 1]\n";
-        return 2;
+        return ExitStatus::kUsage;
     }
     EngineOptions eo;
     eo.headless = headless;
     eo.seed = opt.seed;
     eo.dataDir = opt.dataDir;
+    eo.fullscreen = opt.fullscreen && !headless;
     try {
-        auto owned = std::make_unique<Engine>(eo, Settings::Load());
+        Settings settings = Settings::Load();
+        if (!opt.scene.empty() && settings.SceneIndex(opt.scene) < 0) {
+            err << "gemwake: --scene: there is no scene \"" << opt.scene << "\"; the scenes are " << SceneList(settings)
+                << "\n";
+            return ExitStatus::kUsage;
+        }
+        std::string source;
+        std::string dataDir = Engine::PersistentDataPathFor(opt.dataDir, &source);
+        if (std::string problem = DataDirectoryProblem(dataDir); !problem.empty()) {
+            err << "gemwake: the save folder " << (source.empty() ? "" : "(from " + source + ") ") << problem
+                << "; choose another with --data-dir\n";
+            return source == "--data-dir" ? ExitStatus::kUsage : ExitStatus::kRuntime;
+        }
+        if (!headless) {
+            if (std::string problem = NoDisplayProblem(); !problem.empty()) {
+                err << "gemwake: " << problem << "\n";
+                return ExitStatus::kRuntime;
+            }
+        }
+
+        auto owned = std::make_unique<Engine>(eo, std::move(settings));
         Engine& engine = *owned;
         std::string sceneName = opt.scene.empty() ? StartScene(engine.settings()) : opt.scene;
         engine.LoadSceneNow(sceneName);
@@ -139,16 +228,16 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
             std::string e;
             if (!engine.renderer().Screenshot(opt.screenshot, e)) {
                 err << "gemwake: screenshot: " << e << "\n";
-                return 1;
+                return ExitStatus::kRuntime;
             }
         }
-        return 0;
+        return ExitStatus::kOk;
     } catch (const ContentError& e) {
         err << "gemwake: " << e.what() << "\n";
-        return 2;
+        return ExitStatus::kContent;
     } catch (const std::exception& e) {
         err << "gemwake: " << e.what() << "\n";
-        return 3;
+        return ExitStatus::kRuntime;
     }
 }
 

@@ -205,6 +205,7 @@ json Driver::Get(const json& c) {
     if (!c.contains("component")) {
         GameObject& o = Target(c);
         Transform& t = o.transform();
+        engine_.PrepareDrawnPoses();  // where the frame just run draws it
         return {{"ok", true},
                 {"path", o.Path()},
                 {"name", o.name()},
@@ -216,6 +217,7 @@ json Driver::Get(const json& c) {
                 {"localPosition", Vec(t.localPosition())},
                 {"localScale", Vec(t.localScale())},
                 {"rotation", Vec(t.eulerAngles())},
+                {"drawnPosition", Vec(t.drawnPosition())},
                 {"childCount", o.childCount()}};
     }
     Component& comp = TargetComponent(c);

@@ -6,6 +6,10 @@
 // Nothing a line holds ends the game: bad JSON, numbers beyond a double (1e400), nesting deeper
 // than kMaxDepth, numbers a float cannot hold (1e300 for a position) and steps longer than
 // kMaxStepFrames are all answered {"ok": false} and change nothing.
+// {"op":"get","path":P} (no "component") answers the object's name, tag, layer, active flags,
+// position, localPosition, localScale, rotation, childCount and "drawnPosition": where the frame
+// just run draws it (bodies moved by physics are drawn between their last two steps, a body being
+// dragged at the finger), beside the simulated "position".
 #include <functional>
 #include <iosfwd>
 #include <string>

@@ -67,7 +67,7 @@ void Engine::Start() {
     CollisionMatrix::FromSettings(settings_.json());
     physics_ = std::make_unique<PhysicsWorld>(settings_.json());
     animation_ = std::make_unique<AnimationSystem>(clock_);
-    renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"));
+    renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"), options_.fullscreen);
     audio_ = std::make_unique<AudioSystem>(options_.headless, &clock_);
     ui_ = std::make_unique<UiSystem>(*input_, settings_.Section("ui"));
     advertising_ =
@@ -98,6 +98,7 @@ void Engine::Start() {
     overlays_ = std::make_unique<Overlays>();
     overlays_->layers = {ui_.get(), advertising_.get()};
     renderer_->SetOverlay(overlays_.get());
+    renderer_->SetBeforeDraw([this] { PrepareDrawnPoses(); });
 
     services_.Provide(input_.get());
     services_.Provide(physics_.get());
@@ -192,6 +193,13 @@ void Engine::CoveredFrame(double delta) {
     renderer_->Render();
 }
 
+void Engine::PrepareDrawnPoses() {
+    if (drawnPosesFrame_ == clock_.frameCount()) return;
+    drawnPosesFrame_ = clock_.frameCount();
+    Transform::NextDrawFrame();
+    physics_->PrepareDraw(static_cast<float>(clock_.stepFraction()));
+}
+
 void Engine::LoadSceneNow(const std::string& name) {
     // Build the new scene first so a bad file leaves the old one running.
     auto roots = SceneFile::Build(SceneFile::PathFor(name));
@@ -232,12 +240,22 @@ void Engine::ProcessSceneLoad() {
     }
 }
 
-std::string Engine::PersistentDataPath() const {
-    if (!options_.dataDir.empty()) return options_.dataDir;
-    if (const char* d = std::getenv("GEMWAKE_DATA_DIR"); d && *d) return d;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/gemwake";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/gemwake";
-    return ".gemwake";
+std::string Engine::PersistentDataPathFor(const std::string& dataDir, std::string* source) {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? std::string(v) : std::string();
+    };
+    std::pair<const char*, std::string> chosen{"", ".gemwake"};
+    if (!dataDir.empty())
+        chosen = {"--data-dir", dataDir};
+    else if (std::string d = env("GEMWAKE_DATA_DIR"); !d.empty())
+        chosen = {"$GEMWAKE_DATA_DIR", d};
+    else if (std::string x = env("XDG_DATA_HOME"); !x.empty())
+        chosen = {"$XDG_DATA_HOME", x + "/gemwake"};
+    else if (std::string h = env("HOME"); !h.empty())
+        chosen = {"$HOME", h + "/.local/share/gemwake"};
+    if (source) *source = chosen.first;
+    return chosen.second;
 }
 
 }  // namespace gw

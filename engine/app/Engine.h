@@ -43,7 +43,8 @@ class AssetLoader;
 struct EngineOptions {
     bool headless = true;
     uint64_t seed = 1;
-    std::string dataDir;  // persistent data directory override (--data-dir)
+    std::string dataDir;      // persistent data directory override (--data-dir)
+    bool fullscreen = false;  // the window covers the screen (--fullscreen)
 };
 
 class Engine {
@@ -60,6 +61,9 @@ public:
 
     // Runs one frame with the given unscaled delta (capped at 1/3 s).
     void Frame(double unscaledDelta);
+    // Gives the bodies physics moves their drawn poses for this frame (once a frame; drawing
+    // and the driver's drawn positions ask for it).
+    void PrepareDrawnPoses();
 
     Scene& scene() { return *scene_; }
     Clock& clock() { return clock_; }
@@ -90,9 +94,13 @@ public:
 
     // The persistent data directory: --data-dir, else $GEMWAKE_DATA_DIR, else
     // $XDG_DATA_HOME/gemwake, else ~/.local/share/gemwake. Not created until written to.
-    std::string PersistentDataPath() const;
+    std::string PersistentDataPath() const { return PersistentDataPathFor(options_.dataDir); }
+    // The same for a --data-dir value (empty: none given); `source` is told which setting chose it
+    // ("--data-dir", "$GEMWAKE_DATA_DIR", "$XDG_DATA_HOME", "$HOME" or "" for the working folder).
+    static std::string PersistentDataPathFor(const std::string& dataDir, std::string* source = nullptr);
 
 private:
+    uint64_t drawnPosesFrame_ = ~0ull;
     // Makes the services and wires them together.
     void Start();
     // The platform services in the order their hooks run.

@@ -1,25 +1,20 @@
 #include "engine/core/Content.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/ContentError.h"
 #include "engine/core/JsonText.h"
+#include "engine/core/ContentLocation.h"
 
 namespace gw {
 
 namespace {
-std::string& RootRef() {
-    static std::string root = [] {
-        if (const char* env = std::getenv("GEMWAKE_CONTENT_DIR"); env && *env) return std::string(env);
-#ifdef GEMWAKE_CONTENT_DIR
-        return std::string(GEMWAKE_CONTENT_DIR);
-#else
-        return std::string("content");
-#endif
-    }();
+// Found on first use, so a program that sets the root itself (tests, tools) never looks.
+std::optional<std::string>& StoredRoot() {
+    static std::optional<std::string> root;
     return root;
 }
 
@@ -42,8 +37,12 @@ std::string PathFault(const std::string& p) {
 }
 }  // namespace
 
-const std::string& Content::Root() { return RootRef(); }
-void Content::SetRoot(std::string root) { RootRef() = std::move(root); }
+const std::string& Content::Root() {
+    std::optional<std::string>& root = StoredRoot();
+    if (!root) root = ContentLocation::FindForThisProgram();
+    return *root;
+}
+void Content::SetRoot(std::string root) { StoredRoot() = std::move(root); }
 
 std::string Content::FullPath(const std::string& p) {
     if (std::string fault = PathFault(p); !fault.empty()) throw ContentError(p + ": " + fault);

@@ -12,7 +12,8 @@ namespace gw {
 
 class Content {
 public:
-    // The content folder: SetRoot, else $GEMWAKE_CONTENT_DIR, else the build's own content folder.
+    // The content folder: SetRoot, else found where ContentLocation looks (ContentError naming the
+    // folders looked at when there is none).
     static const std::string& Root();
     static void SetRoot(std::string root);
     // The file behind a content path; a path that would leave the content folder is a ContentError.

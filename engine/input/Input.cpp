@@ -518,14 +518,19 @@ void Input::BeginFrame() {
 }
 
 void Input::SendPointerHook(GameObject& o, void (Component::*hook)(), const char* name) {
-    // Hooks may add or destroy components: walk handles taken first.
-    std::vector<Ref<Component>> targets;
-    for (auto& c : o.components()) targets.emplace_back(c.get());
-    for (Ref<Component>& r : targets) {
-        Component* c = r.Get();
+    // Hooks may add or destroy components: walk handles taken first, into a list kept between
+    // calls (a held finger calls every frame; a hook that presses again nests a list of its own).
+    const size_t depth = hookDepth_;
+    if (depth >= hookTargets_.size()) hookTargets_.resize(depth + 1);
+    hookTargets_[depth].clear();
+    for (auto& c : o.components()) hookTargets_[depth].emplace_back(c.get());
+    ++hookDepth_;
+    for (size_t i = 0; i < hookTargets_[depth].size(); ++i) {
+        Component* c = hookTargets_[depth][i].Get();
         if (!c || !c->isActiveAndEnabled()) continue;
         Scene::Guard(*c, name, [c, hook] { (c->*hook)(); });
     }
+    --hookDepth_;
 }
 
 void Input::DispatchPointerHooks() {

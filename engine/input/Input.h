@@ -173,6 +173,8 @@ private:
     static Input& Current();
     void DispatchPointerHooks();
     void SendPointerHook(GameObject& o, void (Component::*hook)(), const char* name);
+    std::vector<std::vector<Ref<Component>>> hookTargets_;  // SendPointerHook's lists, by depth
+    size_t hookDepth_ = 0;
     WindowMapping CurrentMapping() const;
 
     std::vector<PointerEvent> queued_;

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include "engine/scene/Fields.h"
+#include "engine/physics/BodySwarm.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -102,13 +103,20 @@ Rigidbody2D* Collider::attachedRigidbody() const {
 
 Bounds Collider::bounds() const {
     float z = transform().position().z;
+    if (swarmShape_ && world_) {
+        vec2 lo, hi;
+        if (world_->swarm().ShapeBounds(*this, lo, hi)) return Bounds::FromMinMax(vec3(lo, z), vec3(hi, z));
+    }
     if (!fixture_) return Bounds(transform().position(), vec3(0));
     b2AABB box;
     fixture_->GetShape()->ComputeAABB(&box, fixture_->GetBody()->GetTransform(), 0);
     return Bounds::FromMinMax(vec3(box.lowerBound.x, box.lowerBound.y, z), vec3(box.upperBound.x, box.upperBound.y, z));
 }
 
-bool Collider::OverlapPoint(vec2 p) const { return fixture_ && fixture_->TestPoint(b2Vec2(p.x, p.y)); }
+bool Collider::OverlapPoint(vec2 p) const {
+    if (swarmShape_ && world_) return world_->swarm().TestPoint(*this, p);
+    return fixture_ && fixture_->TestPoint(b2Vec2(p.x, p.y));
+}
 
 void CircleCollider2D::Describe(Fields& f) {
     Collider::Describe(f);

@@ -71,7 +71,7 @@ public:
     Bounds bounds() const;
     // Whether the world point lies inside the shape.
     bool OverlapPoint(vec2 worldPoint) const;
-    bool hasShape() const { return fixture_ != nullptr; }
+    bool hasShape() const { return fixture_ != nullptr || swarmShape_; }
 
     void Describe(Fields& f) override;
     void OnEnable() override;
@@ -92,6 +92,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class BodySwarm;
     PhysicsWorld* world_ = nullptr;  // set while registered
     b2Body* ownBody_ = nullptr;      // static body when no Rigidbody2D is above us
     Rigidbody2D* attached_ = nullptr;
@@ -119,6 +120,8 @@ private:
     vec2 lastOffset_{0, 0};
     b2Fixture* fixture_ = nullptr;
     const void* parentSeen_ = nullptr;
+    uint32_t fixtureGen_ = 0;  // counts the shapes built: a rebuilt one touches anew
+    bool swarmShape_ = false;  // the shape of a swarm body (no fixture)
 };
 
 class CircleCollider2D : public Collider {

@@ -6,6 +6,9 @@
 #include <box2d/box2d.h>
 
 #include "engine/core/Log.h"
+#include "engine/physics/BodyMath.h"
+#include "engine/physics/BodySwarm.h"
+#include "engine/physics/ShapeContact.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/scene/Scene.h"
@@ -14,51 +17,7 @@ namespace gw {
 
 namespace {
 
-b2Vec2 B2(vec2 v) { return {v.x, v.y}; }
-vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
-
-// Heading in the screen plane (radians): where the rotation sends the x axis.
-float Heading(quat q) {
-    vec3 r = q * vec3(1, 0, 0);
-    return std::atan2(r.y, r.x);
-}
-
-// The same, or `fallback` when the x axis points (nearly) out of the screen plane: a bullet's
-// heading is a 3D rotation whose x axis faces the camera, and the angle read from it is only noise.
-float PlanarHeading(quat q, float fallback) {
-    vec3 r = q * vec3(1, 0, 0);
-    if (r.x * r.x + r.y * r.y < 1e-4f) return fallback;
-    return std::atan2(r.y, r.x);
-}
-
-float WrapPi(float a) {
-    a = std::remainder(a, 2.0f * 3.14159265358979f);
-    return a;
-}
-
-// Changes whenever this transform or one above it changes (versions only grow).
-uint64_t ChainSig(const GameObject& o) {
-    uint64_t s = 0;
-    for (const GameObject* p = &o; p; p = p->parent()) s += p->transform().version();
-    return s;
-}
-
-bool Near(vec2 a, vec2 b) {
-    vec2 d = glm::abs(a - b);
-    float tol = 1e-6f * (1.0f + std::max(std::fabs(a.x), std::fabs(a.y)));
-    return d.x <= tol && d.y <= tol;
-}
-
-b2BodyType B2Type(Rigidbody2D::BodyType t) {
-    switch (t) {
-        case Rigidbody2D::BodyType::Kinematic:
-            return b2_kinematicBody;
-        case Rigidbody2D::BodyType::Static:
-            return b2_staticBody;
-        default:
-            return b2_dynamicBody;
-    }
-}
+using namespace bodymath;
 
 Collider* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
@@ -143,6 +102,7 @@ PhysicsWorld::PhysicsWorld(const nlohmann::json& settings) {
     } catch (const std::exception& ex) {
         Log::Error("physics layers: {}", ex.what());
     }
+    swarm_ = std::make_unique<BodySwarm>(*this);
     listener_ = std::make_unique<Listener>(*this);
     filter_ = std::make_unique<Filter>(*this);
     ResetWorld();
@@ -154,6 +114,7 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::ForgetComponents() {
+    swarm_->Clear();
     for (Rigidbody2D* rb : allBodies_) {
         rb->world_ = nullptr;
         rb->body_ = nullptr;
@@ -192,6 +153,8 @@ void PhysicsWorld::SceneUnloading(Scene&) { ResetWorld(); }
 
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world_->GetBodyCount()); }
 
+size_t PhysicsWorld::SwarmCount() const { return swarm_->size(); }
+
 void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& m) {
     matrix_ = m;
     for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
@@ -199,6 +162,10 @@ void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& m) {
 }
 
 bool PhysicsWorld::ShouldCollide(const Collider& a, const Collider& b) const {
+    // A swarm body in Box2D for a solid contact meets solid shapes only: its triggers are the
+    // swarm's to report, and swarm bodies never meet each other.
+    const bool swarmA = a.swarmShape_, swarmB = b.swarmShape_;
+    if ((swarmA || swarmB) && (swarmA == swarmB || a.sensor_ || b.sensor_)) return false;
     return matrix_.Meet(a.layer_, b.layer_);
 }
 
@@ -208,6 +175,11 @@ void PhysicsWorld::AddBody(Rigidbody2D& rb) {
     if (!rb.world_) {
         rb.world_ = this;
         PushIndexed(allBodies_, rb, &Rigidbody2D::allIndex_);
+    }
+    if (rb.swarm && !rb.body_) {
+        if (!rb.swarmSeen_) reattach_ = true;  // colliders below may have been waiting for a body
+        swarm_->Add(rb);
+        return;
     }
     Transform& t = rb.transform();
     vec3 p = t.position();
@@ -261,6 +233,7 @@ void PhysicsWorld::AddBody(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::RefreshShape(Rigidbody2D& rb) {
+    rb.shapeDirty_ = true;
     if (rb.liveIndex_ < 0) return;
     BodySync& r = live_[static_cast<size_t>(rb.liveIndex_)];
     r.shape =
@@ -280,6 +253,7 @@ void PhysicsWorld::RemoveLive(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::DisableBody(Rigidbody2D& rb) {
+    swarm_->Remove(rb);
     if (rb.body_) rb.body_->SetEnabled(false);
     RemoveLive(rb);
 }
@@ -294,6 +268,7 @@ void PhysicsWorld::RemoveBody(Rigidbody2D& rb) {
         if (c->liveIndex_ >= 0) PushIndexed(pending_, *c, &Collider::pendingIndex_);
     }
     rb.colliders_.clear();
+    swarm_->Remove(rb);
     if (rb.body_) world_->DestroyBody(rb.body_);
     rb.body_ = nullptr;
     RemoveLive(rb);
@@ -314,6 +289,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
 
 void PhysicsWorld::DisableCollider(Collider& c) {
     DestroyFixture(c);
+    if (c.attached_) c.attached_->shapeDirty_ = true;
     SwapRemove(liveColliders_, c, &Collider::liveIndex_);
     SwapRemove(pending_, c, &Collider::pendingIndex_);
 }
@@ -321,6 +297,7 @@ void PhysicsWorld::DisableCollider(Collider& c) {
 void PhysicsWorld::RemoveCollider(Collider& c) {
     if (c.world_ != this) return;
     DestroyFixture(c);
+    if (c.attached_) c.attached_->shapeDirty_ = true;
     Detach(c);
     SwapRemove(liveColliders_, c, &Collider::liveIndex_);
     SwapRemove(pending_, c, &Collider::pendingIndex_);
@@ -338,6 +315,7 @@ void PhysicsWorld::DestroyFixture(Collider& c) {
 
 void PhysicsWorld::Detach(Collider& c) {
     DestroyFixture(c);
+    c.swarmShape_ = false;
     if (c.attached_) {
         auto& list = c.attached_->colliders_;
         list.erase(std::remove(list.begin(), list.end(), &c), list.end());
@@ -396,7 +374,7 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
         // A body appeared: colliders on static bodies of their own, or below another object's
         // body, may belong to it now.
         for (Collider* c : liveColliders_)
-            if (!c->attached_ || &c->attached_->gameObject() != &c->gameObject() || !c->fixture_)
+            if (!c->attached_ || &c->attached_->gameObject() != &c->gameObject() || (!c->fixture_ && !c->swarmShape_))
                 PushIndexed(pending_, *c, &Collider::pendingIndex_);
         reattach_ = false;
     }
@@ -415,6 +393,10 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
         }
         BodySync& r = live_[i];
         Rigidbody2D& rb = *r.rb;
+        if (rb.swarm) {
+            migrating_.push_back(&rb);  // goes to the swarm after this pass, requests and all
+            continue;
+        }
         if (rb.bodyType != rb.appliedType_ || rb.mass != rb.appliedMass_ || rb.drag != rb.appliedDrag_ ||
             rb.angularDrag != rb.appliedAngularDrag_ || rb.gravityScale != rb.appliedGravity_ ||
             rb.constraints != rb.appliedConstraints_)
@@ -437,6 +419,11 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
                 if (c->liveIndex_ >= 0) UpdateCollider(*c);
         }
         if (rb.massDirty_) ApplyMass(rb);
+        if (forStep) {
+            r.fromPos = r.pos;
+            r.fromRot = r.object->transform().rotation();
+            r.from = true;
+        }
         r.flags = (r.flags & kRestore) | static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
         if (forStep && (rb.requested_ || (rb.constraints & Rigidbody2D::FreezePosition))) ApplyRequests(r, dt);
         if (rb.appliedType_ == Rigidbody2D::BodyType::Kinematic) kinematic_.push_back(&rb);
@@ -444,6 +431,34 @@ void PhysicsWorld::Sync(bool forStep, float dt) {
     for (Collider* c : loose_)
         if (c->liveIndex_ >= 0) UpdateCollider(*c);
     ResolvePending(true);  // colliders whose parent changed just now
+    // Bodies whose `swarm` changed since they were enabled change sides, keeping their motion.
+    for (Rigidbody2D* rb : migrating_) {
+        rb->pendingVelocity_ = V2(rb->body_->GetLinearVelocity());
+        rb->pendingAngularVelocity_ = rb->body_->GetAngularVelocity();
+        for (Collider* c : rb->colliders_) DestroyFixture(*c);
+        world_->DestroyBody(rb->body_);
+        rb->body_ = nullptr;
+        RemoveLive(*rb);
+        rb->swarmSeen_ = false;
+        swarm_->Add(*rb, true);
+    }
+    migrating_.clear();
+    swarm_->Sync(forStep, dt, migrating_);
+    for (Rigidbody2D* rb : migrating_) {
+        swarm_->Remove(*rb);
+        AddBody(*rb);
+        rb->body_->SetLinearVelocity(B2(rb->pendingVelocity_));
+        rb->body_->SetAngularVelocity(rb->pendingAngularVelocity_);
+        for (Collider* c : rb->colliders_) {
+            c->swarmShape_ = false;
+            c->chainSig_ = ~0ull;
+            UpdateCollider(*c);
+        }
+        ApplyMass(*rb);
+        if (forStep && (rb->requested_ || (rb->constraints & Rigidbody2D::FreezePosition)))
+            ApplyRequests(live_[static_cast<size_t>(rb->liveIndex_)], dt);
+    }
+    migrating_.clear();
 }
 
 void PhysicsWorld::ResolvePending(bool update) {
@@ -581,6 +596,7 @@ void PhysicsWorld::UpdateCollider(Collider& c) {
         def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
         c.layer_ = layer;
         c.fixture_ = body->CreateFixture(&def);
+        ++c.fixtureGen_;
     } else {
         if (!(spec == c.spec_)) {
             // Reshape in place: the fixture's contacts live on, so a trigger being resized (a
@@ -605,9 +621,12 @@ void PhysicsWorld::UpdateCollider(Collider& c) {
 void PhysicsWorld::ApplyMass(Rigidbody2D& rb) {
     rb.massDirty_ = false;
     rb.appliedMass_ = rb.mass;
-    b2Body* b = rb.body_;
+    SetExactMass(rb.body_, rb.mass);
+}
+
+void PhysicsWorld::SetExactMass(b2Body* b, float bodyMass) {
     if (!b || b->GetType() != b2_dynamicBody) return;
-    float mass = std::max(rb.mass, 1e-4f);
+    float mass = std::max(bodyMass, 1e-4f);
     float area = 0;
     for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
         if (f->IsSensor()) continue;
@@ -739,10 +758,31 @@ void PhysicsWorld::WriteBack(BodySync& r) {
 
 // ---- the step --------------------------------------------------------------------------------
 
+void DrawBetweenSteps(const Rigidbody2D& rb, const Transform& t, vec2 stepPos, vec2 fromPos, quat fromRot,
+                      float fraction) {
+    const vec3 now = t.position();
+    if (const auto& move = rb.requestedPosition()) {
+        t.SetDrawnPose(vec3(*move, now.z), t.rotation());
+        return;
+    }
+    if (!Near(vec2(now.x, now.y), stepPos)) return;  // moved by code since the step
+    const quat rot = t.rotation();
+    if (fromPos == stepPos && fromRot == rot) return;
+    const vec2 p = fromPos + (stepPos - fromPos) * fraction;
+    t.SetDrawnPose(vec3(p, now.z), glm::slerp(fromRot, rot, fraction));
+}
+
+void PhysicsWorld::PrepareDraw(float fraction) {
+    for (const BodySync& r : live_)
+        if (r.from) DrawBetweenSteps(*r.rb, r.object->transform(), r.pos, r.fromPos, r.fromRot, fraction);
+    swarm_->PrepareDraw(fraction);
+}
+
 void PhysicsWorld::PhysicsStep(float dt) {
     if (stepping_) return;
     stepping_ = true;
     Sync(true, dt);
+    swarm_->BeginStep();
     world_->Step(dt, 8, 3);
     constexpr size_t kAhead = 6;
     const size_t n = live_.size();
@@ -754,6 +794,20 @@ void PhysicsWorld::PhysicsStep(float dt) {
             __builtin_prefetch(&a.object->transform(), 1);
         }
         WriteBack(live_[i]);
+    }
+    swarm_->FinishStep(dt);
+    for (const BodySwarm::Contact& c : swarm_->contacts()) {
+        ContactEvent ev;
+        ev.a = c.a;
+        ev.b = c.b;
+        ev.trigger = c.trigger;
+        ev.count = c.shape.count;
+        ev.normal = c.shape.normal;
+        for (int i = 0; i < ev.count; ++i) {
+            ev.points[i] = c.shape.points[i];
+            ev.separations[i] = c.shape.separations[i];
+        }
+        events_.push_back(std::move(ev));
     }
     KinematicContacts();
     stepping_ = false;
@@ -790,21 +844,10 @@ void PhysicsWorld::KinematicContacts() {
                 b2Fixture* f1 = fa;
                 b2Fixture* f2 = fb;
                 if (f1->GetType() == b2Shape::e_circle && f2->GetType() == b2Shape::e_polygon) std::swap(f1, f2);
-                const b2Transform& x1 = f1->GetBody()->GetTransform();
-                const b2Transform& x2 = f2->GetBody()->GetTransform();
-                b2Manifold m;
-                m.pointCount = 0;
-                bool circle1 = f1->GetType() == b2Shape::e_circle, circle2 = f2->GetType() == b2Shape::e_circle;
-                if (circle1 && circle2)
-                    b2CollideCircles(&m, static_cast<b2CircleShape*>(f1->GetShape()), x1,
-                                     static_cast<b2CircleShape*>(f2->GetShape()), x2);
-                else if (!circle1 && circle2)
-                    b2CollidePolygonAndCircle(&m, static_cast<b2PolygonShape*>(f1->GetShape()), x1,
-                                              static_cast<b2CircleShape*>(f2->GetShape()), x2);
-                else if (!circle1 && !circle2)
-                    b2CollidePolygons(&m, static_cast<b2PolygonShape*>(f1->GetShape()), x1,
-                                      static_cast<b2PolygonShape*>(f2->GetShape()), x2);
-                if (m.pointCount == 0) continue;
+                ShapeContact m;
+                if (!SolidContact(*f1->GetShape(), f1->GetBody()->GetTransform(), *f2->GetShape(),
+                                  f2->GetBody()->GetTransform(), &m))
+                    continue;
                 touching.insert(key);
                 if (kinematicTouching_.count(key)) continue;
                 ContactEvent ev;
@@ -812,13 +855,11 @@ void PhysicsWorld::KinematicContacts() {
                 ev.b = ColliderOf(f2);
                 ev.trigger = f1->IsSensor() || f2->IsSensor();
                 if (!ev.trigger) {
-                    b2WorldManifold wm;
-                    wm.Initialize(&m, x1, f1->GetShape()->m_radius, x2, f2->GetShape()->m_radius);
-                    ev.count = m.pointCount;
-                    ev.normal = V2(wm.normal);
+                    ev.count = m.count;
+                    ev.normal = m.normal;
                     for (int i = 0; i < ev.count; ++i) {
-                        ev.points[i] = V2(wm.points[i]);
-                        ev.separations[i] = wm.separations[i];
+                        ev.points[i] = m.points[i];
+                        ev.separations[i] = m.separations[i];
                     }
                 }
                 events_.push_back(std::move(ev));
@@ -909,9 +950,12 @@ Collider* PhysicsWorld::OverlapPoint(vec2 p, uint32_t mask) {
     Collider* best = nullptr;
     for (b2Fixture* f : g.found) {
         Collider* c = ColliderOf(f);
-        if (!c || !Accepts(*c, mask) || !f->TestPoint(B2(p))) continue;
+        if (!c || c->swarmShape_ || !Accepts(*c, mask) || !f->TestPoint(B2(p))) continue;
         if (Above(c, best)) best = c;
     }
+    swarm_->ForEachShape([&](Collider& c) {
+        if (Accepts(c, mask) && swarm_->TestPoint(c, p) && Above(&c, best)) best = &c;
+    });
     return best;
 }
 
@@ -929,9 +973,12 @@ std::vector<Collider*> PhysicsWorld::OverlapCircleAll(vec2 center, float radius,
     world_->QueryAABB(&g, box);
     for (b2Fixture* f : g.found) {
         Collider* c = ColliderOf(f);
-        if (!c || !Accepts(*c, mask)) continue;
+        if (!c || c->swarmShape_ || !Accepts(*c, mask)) continue;
         if (b2TestOverlap(&circle, 0, f->GetShape(), 0, at, f->GetBody()->GetTransform())) out.push_back(c);
     }
+    swarm_->ForEachShape([&](Collider& c) {
+        if (Accepts(c, mask) && swarm_->TestCircle(c, center, radius)) out.push_back(&c);
+    });
     return out;
 }
 
@@ -961,7 +1008,7 @@ std::optional<RaycastHit2D> PhysicsWorld::Linecast(vec2 a, vec2 b, uint32_t mask
         std::optional<RaycastHit2D> hit;
         float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
             Collider* c = ColliderOf(f);
-            if (!c || !world->Accepts(*c, mask)) return -1;  // look through it
+            if (!c || c->swarmShape_ || !world->Accepts(*c, mask)) return -1;  // look through it
             hit = RaycastHit2D{c, V2(point), V2(normal), 0, fraction};
             return fraction;
         }
@@ -969,6 +1016,13 @@ std::optional<RaycastHit2D> PhysicsWorld::Linecast(vec2 a, vec2 b, uint32_t mask
     cast.world = this;
     cast.mask = mask;
     world_->RayCast(&cast, B2(a), B2(b));
+    swarm_->ForEachShape([&](Collider& c) {
+        float fraction = 1;
+        vec2 normal;
+        if (!Accepts(c, mask) || !swarm_->RayCast(c, a, b, fraction, normal)) return;
+        if (cast.hit && cast.hit->fraction <= fraction) return;
+        cast.hit = RaycastHit2D{&c, a + d * fraction, normal, 0, fraction};
+    });
     if (cast.hit) cast.hit->distance = cast.hit->fraction * length;
     return cast.hit;
 }

@@ -32,6 +32,7 @@ class b2Fixture;
 
 namespace gw {
 
+class BodySwarm;
 class Collider;
 class Component;
 class GameObject;
@@ -81,8 +82,21 @@ public:
     // Brings bodies and shapes up to date with the scene now (done before every step and query).
     void SyncTransforms();
 
+    // Gives every body it moves a drawn pose for the frame about to be drawn (Transform::
+    // SetDrawnPose): its pose interpolated between the start and the end of the last step by
+    // `fraction` (how far game time has gone into the next step), so what is drawn moves every
+    // frame whatever the time scale. A body moved by code since the step is drawn where it is; one
+    // with a move requested (MovePosition, say a finger dragging it) is drawn at that point now,
+    // not a frame later when the step makes it. Changes nothing the game reads.
+    void PrepareDraw(float fraction);
+
     b2World& world() { return *world_; }
+    // Box2D bodies (swarm members count only while Box2D steps them for a contact).
     size_t BodyCount() const;
+    // Bodies stepped in the swarm pass.
+    size_t SwarmCount() const;
+    BodySwarm& swarm() { return *swarm_; }
+    const BodySwarm& swarm() const { return *swarm_; }
 
     // Component internals.
     void AddBody(Rigidbody2D& rb);
@@ -94,6 +108,9 @@ public:
     bool ShouldCollide(const Collider& a, const Collider& b) const;
 
 private:
+    friend class BodySwarm;
+    // Gives the body exactly `mass`, whatever its shapes' areas, over fixtures of equal density.
+    static void SetExactMass(b2Body* b, float mass);
     struct Listener;
     struct Filter;
     struct ContactEvent;
@@ -110,6 +127,10 @@ private:
         vec2 pos{0, 0};  // pose last written to / read from the transform
         float angle = 0;
         uint32_t flags = 0;  // constraints at the sync, kRestore
+        // The object's world pose at the start of the last step, for drawing between steps.
+        vec2 fromPos{0, 0};
+        quat fromRot{1, 0, 0, 0};
+        bool from = false;
     };
 
     void Sync(bool forStep, float dt);
@@ -134,6 +155,7 @@ private:
     bool Accepts(const Collider& c, uint32_t mask) const;
 
     std::unique_ptr<b2World> world_;
+    std::unique_ptr<BodySwarm> swarm_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
     CollisionMatrix matrix_;
@@ -145,6 +167,7 @@ private:
     // rest are kept up to date through their body's list.
     std::vector<Collider*> pending_, loose_;
     std::vector<Rigidbody2D*> kinematic_;  // live kinematic bodies, gathered at the sync
+    std::vector<Rigidbody2D*> migrating_;  // into or out of the swarm at this sync
     std::vector<Ref<Component>> targets_;  // scratch for contact delivery
     bool reattach_ = false;                // a body came or went: colliders look for their body again
     std::vector<ContactEvent> events_;

@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include "engine/scene/Fields.h"
+#include "engine/physics/BodySwarm.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace gw {
@@ -18,6 +19,7 @@ void Rigidbody2D::Describe(Fields& f) {
     f("angularDrag", angularDrag);
     f("gravityScale", gravityScale);
     f("constraints", constraints);
+    f("swarm", swarm);
 }
 
 void Rigidbody2D::OnEnable() { Service<PhysicsWorld>("physics world").AddBody(*this); }
@@ -31,31 +33,38 @@ void Rigidbody2D::OnRemove() {
 }
 
 vec2 Rigidbody2D::velocity() const {
+    if (swarmIndex_ >= 0) return world_->swarm().velocity(*this);
     if (!body_) return pendingVelocity_;
     b2Vec2 v = body_->GetLinearVelocity();
     return {v.x, v.y};
 }
 
 void Rigidbody2D::SetVelocity(vec2 v) {
-    if (body_)
+    if (swarmIndex_ >= 0)
+        world_->swarm().SetVelocity(*this, v);
+    else if (body_)
         body_->SetLinearVelocity(b2Vec2(v.x, v.y));
     else
         pendingVelocity_ = v;
 }
 
 float Rigidbody2D::angularVelocity() const {
+    if (swarmIndex_ >= 0) return world_->swarm().angularVelocity(*this) * kRad2Deg;
     return (body_ ? body_->GetAngularVelocity() : pendingAngularVelocity_) * kRad2Deg;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
     float w = degreesPerSecond * kDeg2Rad;
-    if (body_)
+    if (swarmIndex_ >= 0)
+        world_->swarm().SetAngularVelocity(*this, w);
+    else if (body_)
         body_->SetAngularVelocity(w);
     else
         pendingAngularVelocity_ = w;
 }
 
 vec2 Rigidbody2D::position() const {
+    if (swarmIndex_ >= 0) return world_->swarm().position(*this);
     if (!body_) {
         vec3 p = transform().position();
         return {p.x, p.y};
@@ -64,7 +73,10 @@ vec2 Rigidbody2D::position() const {
     return {p.x, p.y};
 }
 
-float Rigidbody2D::rotation() const { return body_ ? body_->GetAngle() * kRad2Deg : transform().eulerAngles().z; }
+float Rigidbody2D::rotation() const {
+    if (swarmIndex_ >= 0) return world_->swarm().angle(*this) * kRad2Deg;
+    return body_ ? body_->GetAngle() * kRad2Deg : transform().eulerAngles().z;
+}
 
 void Rigidbody2D::AddForce(vec2 f) {
     force_ += f;

@@ -39,6 +39,10 @@ public:
     float angularDrag = 0.05f;
     float gravityScale = 1;  // of the world gravity (0, -9.81)
     int constraints = None;  // Constraints bits
+    // One of many bodies that never meet each other (bullets): stepped in the world's dense swarm
+    // pass instead of as a Box2D body, with the same motion and contacts (see BodySwarm.h). Read
+    // at the next step: a body changes sides keeping its motion.
+    bool swarm = false;
 
     vec2 velocity() const;
     void SetVelocity(vec2 v);
@@ -61,10 +65,13 @@ public:
     void MovePosition(vec2 position);
     // The same for the rotation, in degrees; the last request before a step wins.
     void MoveRotation(float degrees);
+    // The move requested for the next step, if any.
+    const std::optional<vec2>& requestedPosition() const { return movePosition_; }
 
     bool isKinematic() const { return bodyType == BodyType::Kinematic; }
-    // The underlying body (null before the component is first enabled).
+    // The underlying body (null before the component is first enabled, and for a swarm body).
     b2Body* body() const { return body_; }
+    bool inSwarm() const { return swarmIndex_ >= 0; }
     // The colliders whose shapes are on this body.
     const std::vector<Collider*>& attachedColliders() const { return colliders_; }
 
@@ -75,6 +82,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend class BodySwarm;
     // Checked against the fields above every step: kept right after them, one cache line.
     bool massDirty_ = true;
     bool requested_ = false;                    // a force or move waits for the next step
@@ -98,6 +106,9 @@ private:
     // Before the body exists.
     vec2 pendingVelocity_{0, 0};
     float pendingAngularVelocity_ = 0;
+    int swarmIndex_ = -1;  // slot in the world's swarm while enabled there
+    bool swarmSeen_ = false;
+    bool shapeDirty_ = false;  // its colliders changed: the swarm looks for its shape again
 };
 
 }  // namespace gw

@@ -80,6 +80,17 @@ bool Camera::TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& b)
     return true;
 }
 
+Camera::ViewBox Camera::ViewBox::From(const std::array<Plane, 6>& planes) {
+    static const vec3 kAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    ViewBox box;
+    for (int k = 0; k < 6; ++k) {
+        if (planes[static_cast<size_t>(k)].normal != kAxes[k]) return box;
+        box.d[k] = planes[static_cast<size_t>(k)].distance;
+    }
+    box.valid = true;
+    return box;
+}
+
 bool Camera::IsVisible(const Bounds& b) const {
     std::array<Plane, 6> planes;
     CalculateFrustumPlanes(planes);

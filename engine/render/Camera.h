@@ -39,6 +39,21 @@ public:
     void CalculateFrustumPlanes(std::array<Plane, 6>& planes) const;
     // True when the box is wholly or partly inside all six planes.
     static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds);
+
+    // The view of an unturned camera is a box along the world axes, and the plane test comes down
+    // to comparing the box's sides with it: the same arithmetic on the same numbers, so the same
+    // answers, for a fraction of the work. `valid` is false for a turned camera (use the planes).
+    struct ViewBox {
+        bool valid = false;
+        float d[6]{};  // the planes' distances: left, right, bottom, top, near, far
+        static ViewBox From(const std::array<Plane, 6>& planes);
+        bool Test(const Bounds& b) const {
+            // Plane k's normal is +axis or -axis: its distance to the centre is ±c, its reach e.
+            return !((b.center.x + d[0]) + b.extents.x < 0 || (-b.center.x + d[1]) + b.extents.x < 0 ||
+                     (b.center.y + d[2]) + b.extents.y < 0 || (-b.center.y + d[3]) + b.extents.y < 0 ||
+                     (b.center.z + d[4]) + b.extents.z < 0 || (-b.center.z + d[5]) + b.extents.z < 0);
+        }
+    };
     bool IsVisible(const Bounds& bounds) const;
 };
 

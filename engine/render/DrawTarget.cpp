@@ -27,6 +27,7 @@ DrawTarget::DrawTarget(SDL_Renderer* r, const Camera& camera, const Letterbox& b
     mat4 toPixel(1.0f);
     toPixel[0][0] = halfW / h.x;
     toPixel[1][1] = -halfH / h.y;  // target rows grow downwards
+    pixelsPerUnit = halfH / h.y;
     toPixel[3][0] = static_cast<float>(box.offsetX) + halfW;
     toPixel[3][1] = static_cast<float>(box.offsetY) + halfH;
     worldToPixel = toPixel * glm::inverse(cameraToWorld);

@@ -21,6 +21,7 @@ struct DrawTarget {
     std::array<Plane, 6> planes{};
     bool cull = true;
     size_t quads = 0;
+    float pixelsPerUnit = 1;  // target pixels a world unit covers (sprites are rasterised to it)
 
     DrawTarget(SDL_Renderer* r, const Camera& camera, const Letterbox& box);
     ~DrawTarget();

@@ -40,7 +40,7 @@ vec2 Letterbox::ToTarget(vec2 p) const {
 
 // ---- Renderer ------------------------------------------------------------------------------
 
-Renderer::Renderer(bool headless, const nlohmann::json& settings) : headless_(headless) {
+Renderer::Renderer(bool headless, const nlohmann::json& settings, bool fullscreen) : headless_(headless) {
     if (settings.is_object()) {
         offscreenWidth_ = settings.value("offscreenWidth", offscreenWidth_);
         offscreenHeight_ = settings.value("offscreenHeight", offscreenHeight_);
@@ -54,8 +54,9 @@ Renderer::Renderer(bool headless, const nlohmann::json& settings) : headless_(he
         throw EngineError(std::string("cannot start the video system: ") + SDL_GetError());
     videoInit_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    window_ = SDL_CreateWindow("Gemwake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(
+        "Gemwake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
         std::string err = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -222,6 +223,7 @@ std::vector<RendererComponent*> Renderer::DrawList(const Camera* camera, bool cu
 }
 
 void Renderer::DrawWorld() {
+    if (beforeDraw_) beforeDraw_();
     Letterbox box = letterbox();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

@@ -2,6 +2,7 @@
 // Draws the scene: into a resizable window (the 1080 x 1920 logical screen letterboxed into it), or,
 // headless, into an offscreen surface, and then only when a screenshot is asked for.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ struct Letterbox {
 class Renderer : public EngineSystem {
 public:
     // `settings`: the "render" section of content/settings.json ({"offscreenWidth",
-    // "offscreenHeight"}); a size that is not positive is an EngineError.
-    explicit Renderer(bool headless, const nlohmann::json& settings = nlohmann::json::object());
+    // "offscreenHeight"}); a size that is not positive is an EngineError. A `fullscreen` window
+    // covers the desktop from the start.
+    explicit Renderer(bool headless, const nlohmann::json& settings = nlohmann::json::object(),
+                      bool fullscreen = false);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -81,6 +84,8 @@ public:
 
     // Drawn over the world in every frame (the UI); nullptr for none. Not owned.
     void SetOverlay(RenderOverlay* overlay) { overlay_ = overlay; }
+    // Runs before each frame is drawn (the engine gives moving bodies their drawn poses).
+    void SetBeforeDraw(std::function<void()> fn) { beforeDraw_ = std::move(fn); }
 
     // Component registry (RendererComponent's OnEnable / OnDisable).
     void Register(RendererComponent* r);
@@ -102,6 +107,7 @@ private:
     int offscreenHeight_ = 960;
     std::vector<RendererComponent*> components_;
     RenderOverlay* overlay_ = nullptr;
+    std::function<void()> beforeDraw_;
     size_t quadsDrawn_ = 0;
 };
 

@@ -63,7 +63,8 @@ Bounds SpriteRenderer::bounds() const {
 void SpriteRenderer::Draw(DrawTarget& target) {
     if (!sprite) return;
     vec2 h = drawSize() * 0.5f;
-    target.Quad(sprite->Texture(target.renderer), transform().localToWorld(), -h, h, color, flipX, flipY);
+    target.Quad(sprite->Texture(target.renderer, target.pixelsPerUnit / sprite->pixelsPerUnit()),
+                transform().drawMatrix(), -h, h, color, flipX, flipY);
 }
 
 // ---- TilemapRenderer -----------------------------------------------------------------------
@@ -153,7 +154,7 @@ Bounds TilemapRenderer::bounds() const {
 
 void TilemapRenderer::Draw(DrawTarget& target) {
     EnsureCells();
-    mat4 m = transform().localToWorld();
+    mat4 m = transform().drawMatrix();
     // Cells overlap by 1 % so filtering at their edges never lets the background show through
     // as hairlines between them.
     vec2 h = cellSize * 0.505f;
@@ -162,7 +163,8 @@ void TilemapRenderer::Draw(DrawTarget& target) {
             const Asset<Sprite>& s = cells_[r][c];
             if (!s) continue;
             vec3 centre = CellCenterLocal(r, c);
-            target.Quad(s->Texture(target.renderer), m, vec2(centre) - h, vec2(centre) + h, color, false, false);
+            target.Quad(s->Texture(target.renderer, target.pixelsPerUnit / s->pixelsPerUnit()), m, vec2(centre) - h,
+                        vec2(centre) + h, color, false, false);
         }
     }
 }

@@ -77,3 +77,19 @@ void Component::UntrackSequence(SequenceHandle h) {
 }
 
 }  // namespace gw
+
+namespace gw {
+
+void Component::SetReceivesFrames(bool on) {
+    if (wantsFrame_ == on) return;
+    wantsFrame_ = on;
+    if (object_ && object_->scene()) object_->scene()->HookChanged(this, true);
+}
+
+void Component::SetReceivesPhysicsSteps(bool on) {
+    if (wantsPhysicsStep_ == on) return;
+    wantsPhysicsStep_ = on;
+    if (object_ && object_->scene()) object_->scene()->HookChanged(this, false);
+}
+
+}  // namespace gw

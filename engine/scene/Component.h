@@ -93,8 +93,8 @@ public:
     // Whether the scene calls OnFrame / OnPhysicsStep on this component: on from the start when its
     // type overrides the hook. A component whose work is done elsewhere for a while (a pooled
     // bullet that its pool steps) switches it off, and on again when it wants the calls back.
-    void SetReceivesFrames(bool on) { wantsFrame_ = on; }
-    void SetReceivesPhysicsSteps(bool on) { wantsPhysicsStep_ = on; }
+    void SetReceivesFrames(bool on);
+    void SetReceivesPhysicsSteps(bool on);
     bool receivesFrames() const { return wantsFrame_; }
     bool receivesPhysicsSteps() const { return wantsPhysicsStep_; }
 
@@ -133,8 +133,10 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool removed_ = false;
-    size_t sceneSlot_ = static_cast<size_t>(-1);  // index in the scene's run order
-    bool wantsFrame_ = true;                      // from the type's HookUse when attached
+    bool registered_ = false;  // in its scene's run order
+    uint64_t order_ = 0;       // creation order in the scene
+    size_t frameSlot_ = static_cast<size_t>(-1), stepSlot_ = static_cast<size_t>(-1);
+    bool wantsFrame_ = true;  // from the type's HookUse when attached
     bool wantsPhysicsStep_ = true;
     std::vector<SequenceHandle> sequences_;
 };

@@ -172,6 +172,7 @@ void GameObject::AddChild(std::unique_ptr<GameObject> child, bool worldPositionS
         wr = child->transform_.rotation();
     }
     child->parent_ = this;
+    child->transform_.parent_ = &transform_;
     GameObject* c = child.get();
     children_.push_back(std::move(child));
     if (worldPositionStays) c->transform_.SetPositionAndRotation(wp, wr);
@@ -183,6 +184,7 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
             std::unique_ptr<GameObject> out = std::move(*it);
             children_.erase(it);
             out->parent_ = nullptr;
+            out->transform_.parent_ = nullptr;
             return out;
         }
     }

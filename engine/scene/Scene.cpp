@@ -25,12 +25,8 @@ const Services& Scene::services() const { return services_ ? *services_ : Servic
 Scene* Scene::Active() { return g_active; }
 void Scene::SetActive(Scene* scene) { g_active = scene; }
 
-void Scene::Guard(Component& c, const char* hook, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::Error("{}: {}: {}", c.DebugName(), hook, e.what());
-    }
+void Scene::ReportHookFault(Component& c, const char* hook, const std::exception& e) {
+    Log::Error("{}: {}: {}", c.DebugName(), hook, e.what());
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
@@ -136,19 +132,94 @@ void Scene::TagChanged(GameObject* o, const std::string& oldTag) {
     ObjectEntered(o);
 }
 
+namespace {
+size_t& SlotIn(Component* c, bool frame, size_t Component::*frameSlot, size_t Component::*stepSlot) {
+    return c->*(frame ? frameSlot : stepSlot);
+}
+}  // namespace
+
+void Scene::Add(HookList& l, Component* c, bool frame) {
+    size_t& slot = SlotIn(c, frame, &Component::frameSlot_, &Component::stepSlot_);
+    if (slot != static_cast<size_t>(-1)) return;
+    if (l.inPass) {
+        if (std::find(l.waiting.begin(), l.waiting.end(), c) == l.waiting.end()) l.waiting.push_back(c);
+        return;
+    }
+    if (l.entries.empty() || l.entries.back().order < c->order_) {
+        slot = l.entries.size();
+        l.entries.push_back({c->order_, c});
+        return;
+    }
+    // Back on after a while: its place in creation order.
+    auto it = std::lower_bound(l.entries.begin(), l.entries.end(), c->order_,
+                               [](const HookList::Entry& e, uint64_t o) { return e.order < o; });
+    if (it != l.entries.end() && it->order == c->order_) {
+        if (!it->c) --l.holes;
+        it->c = c;
+        slot = static_cast<size_t>(it - l.entries.begin());
+        return;
+    }
+    it = l.entries.insert(it, {c->order_, c});
+    for (size_t i = static_cast<size_t>(it - l.entries.begin()); i < l.entries.size(); ++i)
+        if (Component* k = l.entries[i].c) SlotIn(k, frame, &Component::frameSlot_, &Component::stepSlot_) = i;
+}
+
+void Scene::Remove(HookList& l, Component* c, bool frame) {
+    size_t& slot = SlotIn(c, frame, &Component::frameSlot_, &Component::stepSlot_);
+    std::erase(l.waiting, c);
+    if (slot == static_cast<size_t>(-1)) return;
+    if (slot < l.entries.size() && l.entries[slot].c == c) {
+        l.entries[slot].c = nullptr;
+        ++l.holes;
+    }
+    slot = static_cast<size_t>(-1);
+}
+
+void Scene::Compact(HookList& l, bool frame) {
+    if (l.holes == 0 || l.holes * 4 <= l.entries.size()) return;
+    std::erase_if(l.entries, [](const HookList::Entry& e) { return e.c == nullptr; });
+    for (size_t i = 0; i < l.entries.size(); ++i)
+        SlotIn(l.entries[i].c, frame, &Component::frameSlot_, &Component::stepSlot_) = i;
+    l.holes = 0;
+}
+
+template <class Fn>
+void Scene::RunPass(HookList& l, bool frame, Fn&& fn) {
+    // Components added during the pass run from the next one.
+    const size_t n = l.entries.size();
+    l.inPass = true;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = l.entries[i].c;
+        if (!c || !c->live_ || !c->started_) continue;
+        fn(c);
+    }
+    l.inPass = false;
+    for (size_t i = 0; i < l.waiting.size(); ++i) Add(l, l.waiting[i], frame);
+    l.waiting.clear();
+}
+
+void Scene::HookChanged(Component* c, bool frame) {
+    if (!c->registered_) return;
+    const bool on = frame ? c->wantsFrame_ : c->wantsPhysicsStep_;
+    HookList& l = frame ? frames_ : steps_;
+    if (on)
+        Add(l, c, frame);
+    else
+        Remove(l, c, frame);
+}
+
 void Scene::RegisterComponent(Component* c) {
-    c->sceneSlot_ = components_.size();
-    components_.push_back(c);
+    c->registered_ = true;
+    c->order_ = ++componentOrder_;
+    if (c->wantsFrame_) Add(frames_, c, true);
+    if (c->wantsPhysicsStep_) Add(steps_, c, false);
 }
 
 void Scene::UnregisterComponent(Component* c) {
-    // Clear the slot (found through the component's own index); compact at the end of the frame.
-    size_t i = c->sceneSlot_;
-    if (i < components_.size() && components_[i] == c) {
-        components_[i] = nullptr;
-        ++freeComponentSlots_;
-    }
-    c->sceneSlot_ = static_cast<size_t>(-1);
+    // Clear its slots (found through the component's own indices); compact at the end of the frame.
+    Remove(frames_, c, true);
+    Remove(steps_, c, false);
+    c->registered_ = false;
     if (c->startQueued_)
         for (auto& p : pendingStart_)
             if (p == c) p = nullptr;
@@ -176,21 +247,11 @@ void Scene::RunPendingStarts() {
 }
 
 void Scene::RunPhysicsStep() {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || !c->live_ || !c->started_ || !c->wantsPhysicsStep_) continue;
-        Guard(*c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); });
-    }
+    RunPass(steps_, false, [](Component* c) { Guard(*c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); }); });
 }
 
 void Scene::RunFrame() {
-    size_t n = components_.size();  // components added during the pass run from the next frame
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || !c->live_ || !c->started_ || !c->wantsFrame_) continue;
-        Guard(*c, "OnFrame", [c] { c->OnFrame(); });
-    }
+    RunPass(frames_, true, [](Component* c) { Guard(*c, "OnFrame", [c] { c->OnFrame(); }); });
 }
 
 void Scene::Destroy(GameObject* o) {
@@ -305,19 +366,16 @@ void Scene::ProcessDestructions() {
         take(roots_);
         owned.clear();
     }
-    if (freeComponentSlots_ > 0 && freeComponentSlots_ * 4 > components_.size()) {
-        components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
-        for (size_t i = 0; i < components_.size(); ++i) components_[i]->sceneSlot_ = i;
-        freeComponentSlots_ = 0;
-    }
+    Compact(frames_, true);
+    Compact(steps_, false);
 }
 
 void Scene::Clear() {
     for (auto& r : roots_) Destroy(r.get());
     ProcessDestructions();
     roots_.clear();
-    components_.clear();
-    freeComponentSlots_ = 0;
+    frames_ = HookList{};
+    steps_ = HookList{};
     pendingStart_.clear();
     tags_.clear();
 }

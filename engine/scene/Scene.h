@@ -73,11 +73,21 @@ public:
     void RunFrame();
 
     // Runs one hook of one component, turning an engine fault into one error line.
-    static void Guard(Component& c, const char* hook, const std::function<void()>& fn);
+    template <class Fn>
+    static void Guard(Component& c, const char* hook, Fn&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            ReportHookFault(c, hook, e);
+        }
+    }
+    static void ReportHookFault(Component& c, const char* hook, const std::exception& e);
 
     // Engine internals.
     void RegisterComponent(Component* c);
     void UnregisterComponent(Component* c);
+    // A component's OnFrame / OnPhysicsStep calls switched on or off (Component::SetReceives...).
+    void HookChanged(Component* c, bool frame);
     void QueueStart(Component* c);
     void TagChanged(GameObject* o, const std::string& oldTag);
     void ObjectEntered(GameObject* o);
@@ -91,8 +101,26 @@ private:
     int buildIndex_;
     const Services* services_;
     std::vector<std::unique_ptr<GameObject>> roots_;
-    std::vector<Component*> components_;  // creation order; null where removed
-    size_t freeComponentSlots_ = 0;
+    // The components the frame and step passes call, each list in creation order, with holes where
+    // one left or switched the hook off (filled at the end of the frame): a pass walks only those it
+    // calls, not every component of every pooled bullet.
+    struct HookList {
+        struct Entry {
+            uint64_t order;
+            Component* c;  // null: a hole
+        };
+        std::vector<Entry> entries;
+        size_t holes = 0;
+        std::vector<Component*> waiting;  // switched on during a pass: placed after it
+        bool inPass = false;
+    };
+    void Add(HookList& l, Component* c, bool frame);
+    void Remove(HookList& l, Component* c, bool frame);
+    void Compact(HookList& l, bool frame);
+    template <class Fn>
+    void RunPass(HookList& l, bool frame, Fn&& fn);
+    HookList frames_, steps_;
+    uint64_t componentOrder_ = 0;
     std::vector<Component*> pendingStart_;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;

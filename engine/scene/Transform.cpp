@@ -6,11 +6,6 @@
 
 namespace gw {
 
-Transform* Transform::parent() const {
-    GameObject* p = owner_.parent();
-    return p ? &p->transform() : nullptr;
-}
-
 void Transform::SetLocalPosition(vec3 p) {
     localPosition_ = p;
     ++version_;
@@ -25,36 +20,54 @@ void Transform::SetLocalScale(vec3 s) {
 }
 
 namespace {
+uint32_t g_drawFrame = 1;
 uint64_t g_worldStamps = 0;
-}
+uint64_t g_poseStamps = 0;
 
-mat4 Transform::localToWorld() const {
+// translate(p) * mat4_cast(q) * scale(s), written out: the same numbers without two products.
+mat4 Compose(vec3 p, quat q, vec3 s) {
+    const glm::mat3 r = glm::mat3_cast(q);
+    return mat4(vec4(r[0] * s.x, 0.0f), vec4(r[1] * s.y, 0.0f), vec4(r[2] * s.z, 0.0f), vec4(p, 1.0f));
+}
+}  // namespace
+
+const mat4& Transform::localToWorld() const {
     const Transform* p = parent();
     if (p) {
-        const mat4 parentWorld = p->localToWorld();  // refreshes the parent's stamp first
+        const mat4& parentWorld = p->localToWorld();  // refreshes the parent's stamp first
         if (cacheVersion_ == version_ && cacheParent_ == p && cacheParentStamp_ == p->worldStamp_) return worldCache_;
-        worldCache_ = parentWorld * glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(mat4(1.0f), localScale_);
+        const mat4 local = Compose(localPosition_, localRotation_, localScale_);
+        // Under an unmoved root (a pool, a folder object) the product would give the same numbers.
+        worldCache_ = p->worldIdentity_ ? local : parentWorld * local;
         cacheParentStamp_ = p->worldStamp_;
     } else {
         if (cacheVersion_ == version_ && cacheParent_ == nullptr && worldStamp_ != 0) return worldCache_;
-        worldCache_ = glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(mat4(1.0f), localScale_);
+        worldCache_ = Compose(localPosition_, localRotation_, localScale_);
     }
+    worldIdentity_ = worldCache_ == mat4(1.0f);
     cacheParent_ = p;
     cacheVersion_ = version_;
     worldStamp_ = ++g_worldStamps;
     return worldCache_;
 }
 
-vec3 Transform::position() const {
-    if (Transform* p = parent()) return p->TransformPoint(localPosition_);
-    return localPosition_;
-}
-
-quat Transform::rotation() const {
-    if (Transform* p = parent()) return p->rotation() * localRotation_;
-    return localRotation_;
+const Transform::Pose& Transform::pose() const {
+    const Transform* p = parent();
+    if (p) {
+        const Pose& parentPose = p->pose();  // refreshes the parent's stamp first
+        if (poseVersion_ == version_ && poseParent_ == p && poseParentStamp_ == p->poseStamp_) return pose_;
+        pose_.position = p->TransformPoint(localPosition_);
+        pose_.rotation = parentPose.rotation * localRotation_;
+        poseParentStamp_ = p->poseStamp_;
+    } else {
+        if (poseVersion_ == version_ && poseParent_ == nullptr && poseStamp_ != 0) return pose_;
+        pose_.position = localPosition_;
+        pose_.rotation = localRotation_;
+    }
+    poseParent_ = p;
+    poseVersion_ = version_;
+    poseStamp_ = ++g_poseStamps;
+    return pose_;
 }
 
 vec3 Transform::lossyScale() const {
@@ -99,6 +112,48 @@ void Transform::SetPositionAndRotation(vec3 world, quat rot) {
         localRotation_ = glm::normalize(rot);
     }
     ++version_;
+}
+
+void Transform::SetDrawnPose(vec3 p, quat r) const {
+    drawnPosition_ = p;
+    drawnRotation_ = r;
+    drawnFrame_ = g_drawFrame;
+}
+
+void Transform::NextDrawFrame() { ++g_drawFrame; }
+
+const Transform* Transform::DrawnAncestor() const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t->drawnFrame_ == g_drawFrame) return t;
+    return nullptr;
+}
+
+namespace {
+// The drawn pose of `a` moves everything under it rigidly: world -> drawn world.
+mat4 DrawShift(const Transform& a, vec3 drawnPos, quat drawnRot) {
+    const quat turn = drawnRot * glm::inverse(a.rotation());
+    return glm::translate(mat4(1.0f), drawnPos) * glm::mat4_cast(turn) * glm::translate(mat4(1.0f), -a.position());
+}
+}  // namespace
+
+mat4 Transform::drawMatrix() const {
+    const Transform* a = DrawnAncestor();
+    if (!a) return localToWorld();
+    return DrawShift(*a, a->drawnPosition_, a->drawnRotation_) * localToWorld();
+}
+
+vec3 Transform::drawnPosition() const {
+    const Transform* a = DrawnAncestor();
+    if (!a) return position();
+    if (a == this) return drawnPosition_;
+    return vec3(DrawShift(*a, a->drawnPosition_, a->drawnRotation_) * vec4(position(), 1.0f));
+}
+
+quat Transform::drawnRotation() const {
+    const Transform* a = DrawnAncestor();
+    if (!a) return rotation();
+    if (a == this) return drawnRotation_;
+    return a->drawnRotation_ * glm::inverse(a->rotation()) * rotation();
 }
 
 }  // namespace gw

@@ -13,7 +13,7 @@ public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
     GameObject& gameObject() const { return owner_; }
-    Transform* parent() const;
+    Transform* parent() const { return parent_; }
 
     vec3 localPosition() const { return localPosition_; }
     quat localRotation() const { return localRotation_; }
@@ -24,8 +24,10 @@ public:
     void SetLocalScale(vec3 s);
     void SetLocalEulerAngles(vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
-    vec3 position() const;
-    quat rotation() const;
+    // World position and rotation are kept until this transform or one above it changes, so
+    // asking many times a step (bullets, view tests, physics) costs no parent walk with math.
+    vec3 position() const { return pose().position; }
+    quat rotation() const { return pose().rotation; }
     vec3 eulerAngles() const { return QuatToEuler(rotation()); }
     // Product of the scales down the chain (exact without rotated, non-uniformly scaled parents).
     vec3 lossyScale() const;
@@ -42,7 +44,7 @@ public:
     void Translate(vec3 worldDelta) { SetPosition(position() + worldDelta); }
     void Rotate(vec3 eulerDegrees) { SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees)); }
 
-    mat4 localToWorld() const;
+    const mat4& localToWorld() const;
     mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     vec3 TransformPoint(vec3 local) const;
     vec3 InverseTransformPoint(vec3 world) const;
@@ -51,20 +53,54 @@ public:
     // Increases whenever this transform's local values change.
     uint32_t version() const { return version_; }
 
+    // Where this object is drawn in the frame being drawn, when that differs from where it is:
+    // physics interpolates the poses of the bodies it moves between its last two steps, and the
+    // drawn pose of a body carries its children along. Nothing the game reads changes.
+    // SetDrawnPose holds for the current draw frame only (NextDrawFrame starts another).
+    void SetDrawnPose(vec3 worldPosition, quat worldRotation) const;
+    static void NextDrawFrame();
+    // The world matrix to draw with, and the drawn position and rotation (the simulated ones
+    // when no drawn pose applies to this transform or one above it).
+    mat4 drawMatrix() const;
+    vec3 drawnPosition() const;
+    quat drawnRotation() const;
+
 private:
+    friend class GameObject;  // keeps parent_ beside its own parent link
+    struct Pose {
+        vec3 position{0, 0, 0};
+        quat rotation{1, 0, 0, 0};
+    };
+    // The world pose, worked out as the parent chain gives it and kept until this transform, its
+    // parent or the parent's own pose changes.
+    const Pose& pose() const;
+
+    // What a step reads for every body and bullet comes first, in two cache lines: the version
+    // (physics compares it every step), the local values and the kept pose.
     GameObject& owner_;
-    // The version beside the position: physics reads both for every body every step.
+    Transform* parent_ = nullptr;
     uint32_t version_ = 0;
+    mutable uint32_t poseVersion_ = ~0u;
     vec3 localPosition_{0, 0, 0};
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1, 1, 1};
-    // The world matrix is kept until this transform, its parent or the parent's own world changes:
-    // renderers and view tests ask for it many times a frame.
+    mutable Pose pose_;
+    mutable const Transform* poseParent_ = nullptr;
+    mutable uint64_t poseParentStamp_ = 0;
+    mutable uint64_t poseStamp_ = 0;
+    // The world matrix, kept the same way: renderers and view tests ask for it many times a frame.
     mutable mat4 worldCache_{1.0f};
     mutable uint32_t cacheVersion_ = ~0u;
+    mutable bool worldIdentity_ = false;  // the cached matrix is exactly the identity
     mutable const Transform* cacheParent_ = nullptr;
     mutable uint64_t cacheParentStamp_ = 0;
     mutable uint64_t worldStamp_ = 0;
+    // The drawn pose (SetDrawnPose), valid in draw frame drawnFrame_.
+    mutable uint32_t drawnFrame_ = 0;
+    mutable vec3 drawnPosition_{0, 0, 0};
+    mutable quat drawnRotation_{1, 0, 0, 0};
+    // The nearest of this transform and those above it with a drawn pose this draw frame.
+    const Transform* DrawnAncestor() const;
 };
 
 }  // namespace gw

@@ -30,6 +30,11 @@ public:
     uint64_t frameCount() const { return frame_; }
     uint64_t physicsStepCount() const { return steps_; }
     double fixedTime() const { return fixedTime_; }
+    // How far game time has gone into the next physics step, 0 to 1 (drawn poses interpolate by it).
+    double stepFraction() const {
+        const double f = accumulator_ / kPhysicsStep;
+        return f < 0 ? 0 : f > 1 ? 1 : f;
+    }
     void EndPhysicsSteps() { inPhysicsStep_ = false; }
 
 private:

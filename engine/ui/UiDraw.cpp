@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -27,15 +29,33 @@ constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 
 // ---- fonts ---------------------------------------------------------------------------------------
 
-std::string FcMatch(const char* pattern) {
-    std::string cmd = std::string("fc-match -f '%{file}' '") + pattern + "' 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
+// The file fontconfig picks for a pattern ("DejaVu Sans:bold"), "" when it has none. A private
+// configuration, let go once the file is known: the library's global one keeps allocations for the
+// life of the process, and a font is matched only twice. The browser build has no fontconfig:
+// its page preloads the two fonts at the Debian paths above.
+std::string FontconfigMatch(const char* name) {
+#ifdef __EMSCRIPTEN__
+    (void)name;
+    return {};
+#else
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
+    std::string file;
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name))) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcChar8* path = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
     }
-    return out;
+    FcConfigDestroy(config);
+    return file;
+#endif
 }
 
 // settings.json "ui": {"font": ..., "boldFont": ...}, else fontconfig's DejaVu Sans, else the
@@ -43,7 +63,7 @@ std::string FcMatch(const char* pattern) {
 std::string FontFile(bool bold, const Json& ui) {
     const char* key = bold ? "boldFont" : "font";
     if (ui.is_object() && ui.contains(key) && ui[key].is_string()) return ui[key].get<std::string>();
-    std::string f = FcMatch(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
+    std::string f = FontconfigMatch(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
     if (!f.empty()) return f;
     return bold ? kFallbackBold : kFallbackRegular;
 }
@@ -218,7 +238,7 @@ void DrawImage(const Target& t, const Image& img, const Rect& rect) {
         r.size.y *= fill;  // from the bottom: keep min.y, cut the top of the image
         v0 = 1 - fill;
     }
-    SDL_Texture* tex = sp ? sp->Texture(t.renderer) : nullptr;
+    SDL_Texture* tex = sp ? sp->Texture(t.renderer, t.scale) : nullptr;
     if (sp && !tex) return;  // the upload failed; the sprite says so once
     DrawQuad(t, tex, t.ToPixels(r), 0, v0, u1, 1, tint);
 }

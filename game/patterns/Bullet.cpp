@@ -75,6 +75,7 @@ Bullet::StepContext Bullet::StepContext::Current() {
     if (gw::Camera* camera = gw::Camera::main()) {
         c.hasCamera = true;
         camera->CalculateFrustumPlanes(c.planes);
+        c.view = gw::Camera::ViewBox::From(c.planes);
     }
     return c;
 }
@@ -147,12 +148,13 @@ bool Bullet::InView(const StepContext& ctx) {
     // A sprite moved to another parent since: its renderer works it out.
     if (!spriteLocal_ || (&st != tform && st.parent() != tform))
         return gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
-    const gw::mat4 w = tform->localToWorld();
+    const gw::mat4& w = tform->localToWorld();
     const gw::vec2 h = r->drawSize() * 0.5f;
     const glm::mat3 w3(w);
     const gw::vec3 centre = gw::vec3(w * gw::vec4(spriteCentre_, 1.0f));
     const gw::vec3 ext = glm::abs(w3 * (spriteX_ * h.x)) + glm::abs(w3 * (spriteY_ * h.y)) + gw::vec3(kViewSlack);
-    return gw::Camera::TestPlanesAABB(ctx.planes, gw::Bounds(centre, ext));
+    const gw::Bounds box(centre, ext);
+    return ctx.view.valid ? ctx.view.Test(box) : gw::Camera::TestPlanesAABB(ctx.planes, box);
 }
 
 void Bullet::OnCollision(const gw::Collision& c) {
@@ -171,6 +173,10 @@ void Bullet::HitPlayer(gw::GameObject& other) {
 }
 
 void Bullet::OnDisable() { Deactivate(); }
+
+void Bullet::OnRemove() {
+    if (BulletManager* pool = BulletManager::instance.Get()) pool->Forget(*this);
+}
 
 void Bullet::Activate() {
     BulletManager* pool = BulletManager::instance.Get();

@@ -29,6 +29,7 @@ public:
         gw::vec3 camUp{0, 1, 0};
         bool hasCamera = false;  // false: no main camera, nothing is seen
         std::array<gw::Plane, 6> planes{};
+        gw::Camera::ViewBox view;  // the planes as a box, for an unturned camera
         static StepContext Current();
     };
 
@@ -59,6 +60,7 @@ public:
     bool Steps() const { return inFlight_ && started_ && isActiveAndEnabled(); }
     void OnCollision(const gw::Collision& c) override;
     void OnDisable() override;
+    void OnRemove() override;
 
     void Activate();
     void Deactivate();

@@ -40,9 +40,12 @@ void BulletManager::OnPhysicsStep() {
     const Bullet::StepContext ctx = Bullet::StepContext::Current();
     for (BulletList& list : bullets) {
         // Bullets made during the pass start stepping next time, as the engine's own pass does.
-        const size_t n = list.bl.size();
-        for (size_t i = 0; i < n && i < list.bl.size(); ++i) {
-            Bullet* b = list.bl[i].Get();
+        const size_t n = list.raw.size();
+        constexpr size_t kAhead = 4;
+        for (size_t i = 0; i < n && i < list.raw.size(); ++i) {
+            if (i + kAhead < n)
+                if (Bullet* a = list.raw[i + kAhead]) __builtin_prefetch(a);
+            Bullet* b = list.raw[i];
             if (!b || !b->Steps()) continue;
             // A fault ends only this bullet's step, logged as the engine logs a hook's.
             try {
@@ -90,6 +93,7 @@ Bullet& BulletManager::Take(int32_t k, const gw::Transform& at) {
     b->poolIndex_ = k;
     b->poolSlot_ = static_cast<int32_t>(arr.size());
     arr.push_back(b);
+    list.raw.push_back(b);
     list.firstFree = arr.size();
     if (!o.activeSelf()) o.SetActive(true);
     return *b;
@@ -101,6 +105,13 @@ void BulletManager::Return(Bullet& b) {
         list.firstFree = std::min(list.firstFree, static_cast<size_t>(b.poolSlot_));
     }
     if (b.gameObject().activeSelf()) b.gameObject().SetActive(false);
+}
+
+void BulletManager::Forget(Bullet& b) {
+    if (b.poolIndex_ < 0 || static_cast<size_t>(b.poolIndex_) >= bullets.size()) return;
+    BulletList& list = bullets[static_cast<size_t>(b.poolIndex_)];
+    const size_t slot = static_cast<size_t>(b.poolSlot_);
+    if (slot < list.raw.size() && list.raw[slot] == &b) list.raw[slot] = nullptr;
 }
 
 void BulletManager::CountAvoided() {

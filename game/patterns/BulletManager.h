@@ -22,6 +22,9 @@ private:
     // Lowest index that may hold a free bullet; every entry below it is in flight. Keeps the
     // first-free search from walking the busy front of a large pool on every shot.
     size_t firstFree = 0;
+    // The same bullets as plain pointers for the pool's own passes (a bullet leaving the scene
+    // clears its entry), so a step does not look up a handle per bullet.
+    std::vector<Bullet*> raw;
     bool fullReported = false;  // the pool reached maxPoolSize and said so
 };
 
@@ -64,6 +67,8 @@ public:
     Bullet& Take(int32_t k, const gw::Transform& at);
     // Gives a bullet back: its object goes inactive and its place in the pool is free again.
     void Return(Bullet& b);
+    // A bullet of this pool is leaving the scene.
+    void Forget(Bullet& b);
     // Adds one to the run's avoided bullets, if the scene has run metrics.
     void CountAvoided();
     // Returns every bullet in flight to its pool.

@@ -16,6 +16,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/input/Input.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -150,6 +151,7 @@ TEST(GameDeterminism, TheSeededScriptedMainSceneEndsInThePinnedState) {
     EXPECT_GE(first.runsStarted, 2) << "the finger should have started runs";
     EXPECT_GE(first.endRuns, 1) << "a run should have ended through the death menu";
     EXPECT_GT(first.bulletsMade, 0u) << "the obelisks should have fired";
+    EXPECT_EQ(gw::Sprite::ResidentBytes(), 0u) << "a headless run without a screenshot rasterises no sprite";
     const Played second = Play();
     EXPECT_EQ(first.hash, second.hash) << "a second run in the same process differs";
     EXPECT_EQ(first.hash, kPinnedHash) << "state hash 0x" << std::hex << first.hash;

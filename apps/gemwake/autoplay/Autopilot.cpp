@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "engine/app/Application.h"
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/ContentError.h"
@@ -689,7 +690,7 @@ void Autopilot::OnDeathMenu() {
 int RunAutoplay(const AutoplayOptions& opt, std::ostream& out, std::ostream& err) {
     if (!(opt.dt > 0) || opt.dt > 1.0) {
         err << "gemwake: --dt must be in (0, 1]\n";
-        return 2;
+        return ExitStatus::kUsage;
     }
     namespace fs = std::filesystem;
     std::string dataDir = opt.dataDir;
@@ -700,11 +701,11 @@ int RunAutoplay(const AutoplayOptions& opt, std::ostream& out, std::ostream& err
         buf.push_back('\0');
         if (!mkdtemp(buf.data())) {
             err << "gemwake: cannot create a temporary data directory under " << fs::temp_directory_path() << "\n";
-            return 2;
+            return ExitStatus::kRuntime;
         }
         dataDir = buf.data();
     }
-    int status = 0;
+    int status = ExitStatus::kOk;
     try {
         EngineOptions eo;
         eo.headless = true;
@@ -722,13 +723,13 @@ int RunAutoplay(const AutoplayOptions& opt, std::ostream& out, std::ostream& err
         }
         if (engine.quitRequested()) pilot.Fault("the game quit");
         pilot.Finish();
-        status = (Log::CountErrors() > 0 || pilot.faults() > 0) ? 1 : 0;
+        status = (Log::CountErrors() > 0 || pilot.faults() > 0) ? ExitStatus::kCheckFailed : ExitStatus::kOk;
     } catch (const ContentError& e) {
         err << "gemwake: " << e.what() << "\n";
-        status = 2;
+        status = ExitStatus::kContent;
     } catch (const std::exception& e) {
         err << "gemwake: " << e.what() << "\n";
-        status = 3;
+        status = ExitStatus::kRuntime;
     }
     if (temporary) {
         std::error_code ec;

@@ -30,8 +30,9 @@ struct AutoplayOptions {
     float gemRange = 6.0f;     // world units: gems further from the character are left alone
 };
 
-// Plays `options.seconds` of game time in a new engine. Returns the exit status: 0, or 1 when an
-// error line was logged or the game got stuck, 2/3 when the content failed to load.
+// Plays `options.seconds` of game time in a new engine. Returns the exit status (gw::ExitStatus):
+// kOk, kCheckFailed when an error line was logged or the game got stuck, kContent when the content
+// failed to load, kRuntime for another failure.
 int RunAutoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err);
 
 struct RunStats {

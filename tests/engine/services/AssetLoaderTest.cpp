@@ -19,13 +19,13 @@
 #include "engine/services/AssetLoader.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/FixtureContent.h"
 
 namespace gw::test {
 namespace {
 
-const std::string kFixtures = GEMWAKE_FIXTURE_DIR;
 // A template of engine components only.
-const std::string kGlint = kFixtures + "/templates/Glint.json";
+const std::string kGlint = FixtureContent::Path("templates/Glint.json");
 
 class AssetLoaderTest : public EngineFixture {
 protected:
@@ -38,6 +38,7 @@ protected:
         AssetCache<Template>::Erase(kGlint);
     }
     AssetLoader& loader() { return engine.loader(); }
+    FixtureContent content_;  // fixture files load as content
 };
 
 // A sequence that waits for a load, as game code does, and notes where and when it resumed.
@@ -153,9 +154,10 @@ TEST_P(AssetLoaderFailures, FailWithTheFileNamed) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AssetLoaderFailures,
     ::testing::Values(Failure{"Missing sprite", "sprites/nothing/here.svg", "cannot load sprite"},
-                      Failure{"Not an image", kFixtures + "/assets/broken.svg", "cannot load sprite"},
+                      Failure{"Not an image", FixtureContent::Path("assets/broken.svg"), "cannot load sprite"},
                       Failure{"Missing sound", "sounds/nothing.json", "cannot open file"},
-                      Failure{"Template that does not check", kFixtures + "/templates/BadField.json", "Linker"},
+                      Failure{"Template that does not check", FixtureContent::Path("templates/BadField.json"),
+                              "Linker"},
                       Failure{"Unknown kind", "animations/sparkle.json", "not a sprite"},
                       Failure{"Template outside the templates folder", "scenes/Main.json", "not a sprite"}),
     ByName{});
@@ -255,7 +257,7 @@ TEST_F(AssetLoaderTest, ShuttingDownWithLoadsInFlightIsClean) {
 }
 
 TEST_F(AssetLoaderTest, ListsWhatAFileNamesFollowingItsTemplates) {
-    const std::vector<std::string> got = AssetLoader::ReferencedAssets(kFixtures + "/scenes/Assets.json");
+    const std::vector<std::string> got = AssetLoader::ReferencedAssets(FixtureContent::Path("scenes/Assets.json"));
     EXPECT_EQ(got, (std::vector<std::string>{"sprites/gems/gem.svg", "sounds/hit.json", "sprites/gems/sparkle.svg",
                                              "templates/gems/Sparkle.json"}));
     EXPECT_THROW(AssetLoader::ReferencedAssets("scenes/NoSuchScene.json"), ContentError);

@@ -12,16 +12,18 @@
 #include "game/assets/AssetRefHandler.h"
 #include "game/gems/Sparkle.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/FixtureContent.h"
 
 namespace {
 
 using gw::AssetReference;
 
-const std::string kBroken = std::string(GEMWAKE_FIXTURE_DIR) + "/assets/broken.svg";
-const std::string kBadTemplate = std::string(GEMWAKE_FIXTURE_DIR) + "/templates/BadField.json";
+const std::string kBroken = gw::test::FixtureContent::Path("assets/broken.svg");
+const std::string kBadTemplate = gw::test::FixtureContent::Path("templates/BadField.json");
 
 class AssetRefHandlerTest : public gw::test::EngineFixture {
 protected:
+    gw::test::FixtureContent content_;  // fixture files load as content
     AssetRefHandlerTest() {
         gw::RegisterEngineComponents();
         RegisterGameComponents();

@@ -10,13 +10,15 @@
 #include "engine/scene/Scene.h"
 #include "game/assets/AssetPreloader.h"
 #include "tests/game/MainSceneDriver.h"
+#include "tests/support/FixtureContent.h"
 
 namespace {
 
-const std::string kBroken = std::string(GEMWAKE_FIXTURE_DIR) + "/assets/broken.svg";
+const std::string kBroken = gw::test::FixtureContent::Path("assets/broken.svg");
 
 class LoadingScreen : public main_scene_test::MainSceneDriver {
 protected:
+    gw::test::FixtureContent content_;  // fixture files load as content
     LoadingScreen() : MainSceneDriver("Loading") {}
     AssetPreloader* Preloader() {
         gw::GameObject* c = scene().Find("Canvas");

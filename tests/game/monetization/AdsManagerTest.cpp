@@ -115,15 +115,15 @@ TEST_F(PlayCounter, TheCountSurvivesARestart) {
     EXPECT_EQ(ReadSave().playsUntilAd, 0);
 }
 
-TEST_F(PlayCounter, ACounterTheAdsManagerRefusesBecomesFour) {
+TEST_F(PlayCounter, ANegativeSavedCounterLoadsAsZeroAndTheAdsManagerRefusesOne) {
     Save s;
     s.playsUntilAd = -7;
     WriteSave(s);
     Start();
-    EXPECT_EQ(ads->playCounter, 4);
+    EXPECT_EQ(ads->playCounter, 0) << "loaded values are clamped before they reach the AdsManager";
     EXPECT_EQ(gw::Log::CountErrors(), 0);
-    Play();
-    EXPECT_EQ(Interstitials(), 1);
+    EXPECT_FALSE(ads->SetPlayCounter(-1));
+    EXPECT_EQ(ads->playCounter, 0);
 }
 
 TEST_F(PlayCounter, NoInterstitialReadyChangesNothingButTheAdvertisement) {
