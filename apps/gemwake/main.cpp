@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     app.option_defaults()->group("Playing");
 
     app.add_flag("--headless", o.headless, "run without a window, with fixed steps of --dt, until --frames or quit");
-    app.add_option("--scene", o.scene, "scene to start in (default: the settings' start scene, Loading, which opens Main)")
+    app.add_option("--scene", o.scene,
+                   "scene to start in (default: the settings' start scene, Loading, which opens Main)")
         ->type_name("NAME");
     app.add_option("--seed", o.seed, "random seed, 0 to 18446744073709551615 (default 1)")
         ->type_name("N")
