@@ -9,8 +9,9 @@ Prints, as Markdown tables:
     was ready and when the first frame was drawn, ms after the page opened (a few runs);
   - level 20, finger down, character invincible: each frame's work in headless Chromium (the game's
     frame, WebGL through SwiftShader, software GL) and the frames the page got per second;
-  - level 20 the same way, headless (the game's frame without drawing), under the driver: the
-    native binary, and the browser build in node (the same WebAssembly the page runs).
+  - level 20 the same way, headless (the game's frame without drawing), under the driver, for the
+    30 s the game stays on level 20: the native binary, and the browser build in node (the same
+    WebAssembly the page runs); the fastest of five runs each.
 
 Timings depend on the machine and what else runs on it; the load average is printed with them.
 """
@@ -116,11 +117,43 @@ def driven_run(command, cwd, frames):
     return elapsed, answers[-4]["values"]["text"], len(answers[-2]["objects"])
 
 
-def driven_level(command, cwd, frames):
-    """Time per frame at the level: two runs, `frames` apart, so start-up and set-up cancel out."""
-    short, _, _ = driven_run(command, cwd, 60)
-    long, level, bullets = driven_run(command, cwd, 60 + frames)
+def driven_level(command, cwd, frames, runs=5):
+    """Time per frame at the level: runs `frames` apart, so start-up and set-up cancel out; the
+    fastest of a few of each, as other work on the machine only ever adds time. For the node run,
+    whose start-up (about a second) is far longer than the frames."""
+    short = min(driven_run(command, cwd, 0)[0] for _ in range(runs))
+    long, level, bullets = min(driven_run(command, cwd, frames) for _ in range(runs))
     return level, max(0.0, long - short) / frames * 1000, bullets
+
+
+def spoken_level(command, frames, runs=5):
+    """The native build answers line by line: the step command alone is timed (the fastest of a
+    few runs)."""
+    best = None
+    for _ in range(runs):
+        proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                text=True)
+
+        def ask(c):
+            proc.stdin.write(json.dumps(c) + "\n")
+            proc.stdin.flush()
+            answer = json.loads(proc.stdout.readline())
+            if not answer.get("ok"):
+                raise RuntimeError(f"{c} -> {answer}")
+            return answer
+
+        for c in DRIVE_SETUP:
+            ask(c)
+        level = ask({"op": "get", "path": "Canvas/HUD/Level/Value", "component": "Text", "fields": ["text"]})
+        started = time.perf_counter()
+        ask({"op": "step", "frames": frames})
+        elapsed = time.perf_counter() - started
+        bullets = len(ask({"op": "find", "tag": "Bullet"})["objects"])
+        ask({"op": "quit"})
+        proc.wait()
+        if best is None or elapsed < best[0]:
+            best = (elapsed, level["values"]["text"], bullets)
+    return best[1], best[0] / frames * 1000, best[2]
 
 
 def main():
@@ -128,7 +161,8 @@ def main():
     p.add_argument("--web", default="build/web")
     p.add_argument("--native", default="build/release/gemwake")
     p.add_argument("--seconds", type=float, default=10.0, help="seconds of play timed in the browser")
-    p.add_argument("--frames", type=int, default=3000, help="frames timed under the driver")
+    p.add_argument("--frames", type=int, default=1800,
+                   help="frames timed under the driver (30 s: the game stays on level 20 that long)")
     p.add_argument("--runs", type=int, default=3, help="page loads timed for the first frame")
     p.add_argument("--shots", help="directory for a screenshot of the timed run")
     a = p.parse_args()
@@ -148,11 +182,11 @@ def main():
     print("| build | per frame | bullets at the end |\n| --- | ---: | ---: |")
     native = os.path.abspath(a.native)
     if os.path.exists(native):
-        level, ms, bullets = driven_level([native, *DRIVE_ARGS], None, a.frames)
-        print(f"| native ({level}) | {ms:.2f} ms | {bullets} |")
+        level, ms, bullets = spoken_level([native, *DRIVE_ARGS], a.frames)
+        print(f"| native ({level}) | {ms:.3f} ms | {bullets} |")
     level, ms, bullets = driven_level(["node", "--no-experimental-fetch", "gemwake.js", *DRIVE_ARGS],
                                       a.web, a.frames)
-    print(f"| WebAssembly in node ({level}) | {ms:.2f} ms | {bullets} |")
+    print(f"| WebAssembly in node ({level}) | {ms:.3f} ms | {bullets} |")
     print(f"\nload average {os.getloadavg()[0]:.1f}")
     return 0
 
