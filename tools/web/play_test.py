@@ -52,6 +52,20 @@ new Promise((resolve, reject) => {
 # The driver's errors for an object or component that is not in the scene.
 NOT_THERE = ("no object at path", "no object has a")
 
+# Every path the browser's storage holds for the saves' directory.
+READ_STORED_PATHS = """
+new Promise((resolve, reject) => {
+  const open = indexedDB.open('/saves');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const keys = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+    keys.onerror = () => reject(keys.error);
+    keys.onsuccess = () => { db.close(); resolve(keys.result.map(String).sort()); };
+  };
+})
+"""
+
 
 class Failed(Exception):
     pass
@@ -268,6 +282,9 @@ def play(page, shots, timeout, first_frame_limit):
               lambda: page.evaluate("Module.gemwakeSavesStored") > stored_before, 15)
     saved = page.evaluate(READ_STORED_SAVE, await_promise=True)
     check(saved is not None and len(saved) > 0, f"the browser's storage holds the save ({len(saved or [])} bytes)")
+    stored = page.evaluate(READ_STORED_PATHS, await_promise=True)
+    files = [path for path in stored if path != "/saves"]
+    check(files == ["/saves/savedata.data"], f"and no other file, no temporary one ({stored})")
     banked = game.value("GameData", "distanceTravelled")
     check(abs(banked - distance) < 1e-3, f"End Run banked the run's distance ({banked})")
     errors = game.errors()
