@@ -47,16 +47,11 @@ std::string FreshDataDir() {
 }
 
 // The game's settings, with the loader's workers replaced when `workers` >= 0.
-gw::Settings SettingsWithWorkers(int workers, const std::string& dir) {
+gw::Settings SettingsWithWorkers(int workers) {
     if (workers < 0) return gw::Settings::Load();
     nlohmann::json j = gw::Settings::Load().json();
     j["loader"]["workers"] = workers;
-    const std::string path = dir + "/settings.json";
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(j.dump().c_str(), f);
-        std::fclose(f);
-    }
-    return gw::Settings::Load(path);
+    return gw::Settings::FromJson(std::move(j), "settings.json (bench)");
 }
 
 // One start-up in this process: `scene` first, frames until Main's menu is up.
@@ -68,7 +63,7 @@ Result StartUp(const std::string& scene, int workers) {
     gw::EngineOptions o;
     o.headless = true;
     o.dataDir = FreshDataDir();
-    gw::Engine engine(o, SettingsWithWorkers(workers, o.dataDir));
+    gw::Engine engine(o, SettingsWithWorkers(workers));
     engine.LoadSceneNow(scene);
     engine.Frame(1.0 / 60.0);
     r.firstFrameMs = MsSince(t0);

@@ -5,9 +5,11 @@
 
 namespace gw {
 
-Settings Settings::Load(const std::string& path) {
+Settings Settings::Load(const std::string& path) { return FromJson(Content::ReadJson(path), path); }
+
+Settings Settings::FromJson(nlohmann::json json, const std::string& path) {
     Settings s;
-    s.json_ = Content::ReadJson(path);
+    s.json_ = std::move(json);
     if (!s.json_.is_object()) throw ContentError(path + ": expected an object");
     auto it = s.json_.find("scenes");
     if (it == s.json_.end() || !it->is_array() || it->empty())

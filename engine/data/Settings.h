@@ -12,6 +12,9 @@ class Settings {
 public:
     // Reads and checks content/settings.json (ContentError on a bad file).
     static Settings Load(const std::string& contentPath = "settings.json");
+    // The same checks on settings already read (tools and benchmarks that vary a value); `name`
+    // is what messages call them.
+    static Settings FromJson(nlohmann::json json, const std::string& name);
 
     const std::vector<std::string>& scenes() const { return scenes_; }
     // Build index of a scene name, or -1.

@@ -4,6 +4,8 @@
 # simulated one changes only when a step runs.
 set -euo pipefail
 bin="$1"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
 {
   echo '{"op":"step","frames":720}'
   echo '{"op":"touch","phase":"began","x":900,"y":250}'
@@ -19,7 +21,7 @@ bin="$1"
     echo '{"op":"get","path":"BulletPool/Bullet"}'
   done
   echo '{"op":"quit"}'
-} | "$bin" --drive --seed 3 2>/dev/null > /tmp/gemwake_drawn_motion.$$
+} | "$bin" --drive --scene Main --seed 3 --data-dir "$data" 2>/dev/null > /tmp/gemwake_drawn_motion.$$
 gets=$(grep '"drawnPosition"' /tmp/gemwake_drawn_motion.$$ || true)
 rm -f /tmp/gemwake_drawn_motion.$$
 [ "$(echo "$gets" | wc -l)" -eq 12 ] || { echo "expected 12 answers with a drawnPosition"; exit 1; }
