@@ -2,6 +2,8 @@
 // The executable's life: options, the first scene (--scene, else settings.json's "startScene",
 // else build index 0), then window frames, fixed headless frames or the driver. A bad content file ends start-up with
 // its message and a non-zero status.
+// In the browser build the window frames are the page's animation frames: Run sets them going and
+// does not return; headless runs and the driver keep their loops (node).
 #include <cstdint>
 #include <iosfwd>
 #include <string>

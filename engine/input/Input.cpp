@@ -49,6 +49,13 @@ uint64_t TouchSource(SDL_TouchID device, SDL_FingerID finger) {
     return h | (1ull << 63);  // never collides with the mouse or the driver
 }
 
+// Pages are played on phones, one finger at a time.
+#ifdef __EMSCRIPTEN__
+constexpr bool kSingleFingerByDefault = true;
+#else
+constexpr bool kSingleFingerByDefault = false;
+#endif
+
 std::string RequireKey(std::string_view name) {
     std::string k = Input::NormaliseKey(name);
     if (k.empty()) throw EngineError("unknown key name \"" + std::string(name) + "\"");
@@ -64,7 +71,7 @@ vec2 WindowMapping::ToLogical(float wx, float wy) const {
             kLogicalHeight - wy * kLogicalHeight / static_cast<float>(std::max(height, 1))};
 }
 
-Input::Input(bool readsWindowEvents) : readsWindowEvents_(readsWindowEvents) {}
+Input::Input(bool readsWindowEvents) : readsWindowEvents_(readsWindowEvents), singleFinger_(kSingleFingerByDefault) {}
 Input::~Input() = default;
 
 Input& Input::Current() {
@@ -265,13 +272,21 @@ InputEvent Input::Translate(const SDL_Event& e, const WindowMapping& map) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                // Not HIDDEN: SDL reports it while a window is first being shown.
+                // Not HIDDEN on the desktop: SDL reports it while a window is first being shown.
+                // In the browser HIDDEN and SHOWN are the page's visibility (another tab, another
+                // app in front, the phone's screen off).
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
+#ifdef __EMSCRIPTEN__
+                case SDL_WINDOWEVENT_HIDDEN:
+#endif
                     out.type = InputEvent::Type::Pause;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
+#ifdef __EMSCRIPTEN__
+                case SDL_WINDOWEVENT_SHOWN:
+#endif
                     out.type = InputEvent::Type::Resume;
                     break;
                 default:
@@ -371,6 +386,13 @@ void Input::SetPaused(bool p) {
         Log::Info("app resumed");
 }
 
+bool Input::PollWhilePaused() {
+    SDL_Event e;
+    while (paused_ && SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&e)) HandleSdlEvent(e);
+    if (quitRequested_ || !SDL_WasInit(SDL_INIT_VIDEO)) SetPaused(false);
+    return paused_;
+}
+
 void Input::WaitWhilePaused() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         SetPaused(false);
@@ -406,6 +428,7 @@ void Input::ApplyPointer(const PointerEvent& e) {
                 if (!f->pendingEnd()) f->position = e.position;
                 break;
             }
+            if (singleFinger_ && !fingers_.empty()) break;  // another finger is down
             int id = FreeFingerId();
             fingers_.push_back({});
             f = &fingers_.back();

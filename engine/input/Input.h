@@ -90,6 +90,10 @@ public:
     void SetWindowMapping(std::function<WindowMapping()> provider) { mapping_ = std::move(provider); }
     // Told whenever the app goes to the background (true) and comes back (false).
     void SetPauseListener(std::function<void(bool paused)> listener) { pauseListener_ = std::move(listener); }
+    // One finger only: while a finger is down, presses of other fingers (and their moves and
+    // releases) are ignored, so a second finger never takes over the drag. On in the browser,
+    // where the page is played on phones; off elsewhere.
+    void SetSingleFinger(bool on) { singleFinger_ = on; }
 
     // --- game code: static, reading the active scene's input ---------------------------------
     static int touchCount();
@@ -142,6 +146,9 @@ public:
     void SetPaused(bool p);
     // Blocks on SDL events until the app comes back (or the window is closed).
     void WaitWhilePaused();
+    // Handles the SDL events queued so far without waiting (the browser, where nothing may block);
+    // returns whether the app is still away.
+    bool PollWhilePaused();
     // The window was closed (SDL's quit event).
     bool quitRequested() const { return quitRequested_; }
 
@@ -191,6 +198,7 @@ private:
     std::function<void(bool)> pauseListener_;
 
     bool readsWindowEvents_;
+    bool singleFinger_;
     bool paused_ = false;
     bool quitRequested_ = false;
 };

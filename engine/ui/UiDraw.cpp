@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +31,13 @@ constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 
 // The file fontconfig picks for a pattern ("DejaVu Sans:bold"), "" when it has none. A private
 // configuration, let go once the file is known: the library's global one keeps allocations for the
-// life of the process, and a font is matched only twice.
+// life of the process, and a font is matched only twice. The browser build has no fontconfig:
+// its page preloads the two fonts at the Debian paths above.
 std::string FontconfigMatch(const char* name) {
+#ifdef __EMSCRIPTEN__
+    (void)name;
+    return {};
+#else
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
     std::string file;
@@ -48,6 +55,7 @@ std::string FontconfigMatch(const char* name) {
     }
     FcConfigDestroy(config);
     return file;
+#endif
 }
 
 // settings.json "ui": {"font": ..., "boldFont": ...}, else fontconfig's DejaVu Sans, else the

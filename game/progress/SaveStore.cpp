@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/AppServices.h"
 #include "game/progress/SaveFile.h"
 
 namespace {
@@ -316,6 +317,7 @@ bool SaveStore::Save(const ::Save& save, std::string& error) const {
     // rename replaces whatever is at `path` (a symlink included) and never writes through it.
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename", errno);
     SyncDirectory(dir_);
+    gw::AppServices::PersistentDataWritten();
     return true;
 }
 
@@ -327,5 +329,6 @@ bool SaveStore::Delete(std::string& error) const {
         return false;
     }
     Release(path);  // asked to go, and gone: nothing is left to keep
+    gw::AppServices::PersistentDataWritten();
     return true;
 }

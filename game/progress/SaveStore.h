@@ -20,6 +20,8 @@
 // - A file that is read but does not decode is moved aside to savedata.data.rejected, or
 //   .rejected.1, .2, ... when that is taken: earlier rejected files are kept. When it cannot be
 //   moved, it is held like an unreadable one.
+// - After a save is in place, and after a delete, AppServices::PersistentDataWritten lets the
+//   browser build store the directory.
 class SaveStore {
 public:
     struct LoadResult {

@@ -1,5 +1,7 @@
 #include "game/progress/SaveWriter.h"
 
+#include <system_error>
+
 #include "game/progress/SaveStore.h"
 
 SaveWriter& SaveWriter::Get() {
@@ -7,7 +9,14 @@ SaveWriter& SaveWriter::Get() {
     return writer;
 }
 
-SaveWriter::SaveWriter() : thread_([this] { Run(); }) {}
+SaveWriter::SaveWriter(Mode mode) {
+    if (mode == Mode::Inline) return;
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: every Submit writes inline.
+    }
+}
 
 SaveWriter::~SaveWriter() {
     {
@@ -15,10 +24,14 @@ SaveWriter::~SaveWriter() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();  // after writing what is still pending
+    if (thread_.joinable()) thread_.join();  // after writing what is still pending
 }
 
 void SaveWriter::Submit(const std::string& dir, const Save& save) {
+    if (writesInline()) {
+        Write(dir, save);
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         pending_[dir] = save;
@@ -27,6 +40,7 @@ void SaveWriter::Submit(const std::string& dir, const Save& save) {
 }
 
 void SaveWriter::Flush() {
+    if (writesInline()) return;
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return pending_.empty() && !writing_; });
 }
@@ -49,11 +63,16 @@ void SaveWriter::Run() {
         pending_.erase(next);
         writing_ = true;
         lock.unlock();
-        std::string error;
-        const bool ok = SaveStore(dir).Save(save, error);
+        Write(dir, save);
         lock.lock();
         writing_ = false;
-        if (!ok) errors_.push_back(error);
         if (pending_.empty()) idle_.notify_all();
     }
+}
+
+void SaveWriter::Write(const std::string& dir, const Save& save) {
+    std::string error;
+    if (SaveStore(dir).Save(save, error)) return;
+    std::lock_guard lock(mutex_);
+    errors_.push_back(error);
 }

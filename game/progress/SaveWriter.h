@@ -15,11 +15,16 @@
 // SaveStore (temporary file, fsync, rename), so a snapshot superseded before it was written is
 // simply skipped, and a process killed at any moment leaves the previous or a newer file.
 // The process's one writer finishes what it was handed when the process ends normally.
+// Where there are no threads (the browser build, or a thread that cannot be started) it writes
+// inline instead: Submit writes the file before it returns, and Flush has nothing to wait for.
 class SaveWriter {
 public:
+    enum class Mode { Thread, Inline };
+
     static SaveWriter& Get();
 
-    SaveWriter();
+    // Thread by default; Inline in the browser build, which has no threads.
+    explicit SaveWriter(Mode mode = kDefaultMode);
     ~SaveWriter();
     SaveWriter(const SaveWriter&) = delete;
     SaveWriter& operator=(const SaveWriter&) = delete;
@@ -32,8 +37,18 @@ public:
     // Messages of writes that failed since the last call, for the frame loop to log.
     std::vector<std::string> TakeErrors();
 
+    // Whether Submit writes before it returns (no thread of its own).
+    bool writesInline() const { return !thread_.joinable(); }
+
 private:
+#ifdef __EMSCRIPTEN__
+    static constexpr Mode kDefaultMode = Mode::Inline;
+#else
+    static constexpr Mode kDefaultMode = Mode::Thread;
+#endif
     void Run();
+    // One snapshot to its file; a failure is kept for TakeErrors. Called without the lock.
+    void Write(const std::string& dir, const Save& save);
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;

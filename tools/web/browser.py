@@ -98,9 +98,44 @@ class DevTools:
             time.sleep(0.05)
         raise RuntimeError("Chromium opened no page")
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate",
+                           {"expression": expression, "returnByValue": True, "awaitPromise": await_promise})
+        if "exceptionDetails" in result:
+            details = result["exceptionDetails"]
+            text = details.get("exception", {}).get("description") or details.get("text")
+            raise RuntimeError(f"page script failed: {text}")
         return result.get("result", {}).get("value")
+
+    def wait_for(self, expression, timeout, what=None):
+        """Polls a page expression until it is truthy; returns its value, or raises after timeout."""
+        started = time.monotonic()
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() - started > timeout:
+                raise TimeoutError(f"after {timeout:.0f}s still waiting for {what or expression}")
+            time.sleep(0.05)
+
+    def phone(self, width, height, scale=1):
+        """A phone's screen: the viewport, a mobile layout and touch events (no mouse)."""
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True})
+        self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def touch(self, kind, points):
+        """kind: touchStart, touchMove, touchEnd, touchCancel; points: [(x, y, id)] in CSS px."""
+        self.call("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for x, y, i in points]})
+
+    def screenshot(self, file=None):
+        """A PNG of the viewport; written to file when given. Returns the PNG's bytes."""
+        png = base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])
+        if file:
+            with open(file, "wb") as f:
+                f.write(png)
+        return png
 
     def close(self):
         try:
@@ -123,6 +158,40 @@ def chromium_args(profile, size):
     if os.geteuid() == 0:
         args.append("--no-sandbox")  # Chromium refuses to start its sandbox as root
     return args
+
+
+class Session:
+    """A served directory and a fresh headless Chromium on one page, for scripts:
+
+        with Session(directory) as page:
+            page.navigate("gemwake.html")
+    """
+
+    def __init__(self, directory, size="360,640"):
+        self.directory, self.size = directory, size
+
+    def __enter__(self):
+        chromium = os.environ.get("GEMWAKE_CHROMIUM") or shutil.which("chromium")
+        if not chromium:
+            raise FileNotFoundError("chromium is not installed (apt-get install chromium)")
+        self.server = serve(self.directory)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.profile = tempfile.mkdtemp(prefix="gemwake-chromium-")
+        self.tools = DevTools(chromium, chromium_args(self.profile, self.size))
+        try:
+            self.tools.attach_page()
+            self.tools.call("Page.enable")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        self.tools.navigate = lambda page: self.tools.call("Page.navigate", {"url": self.base + page})
+        return self.tools
+
+    def __exit__(self, *exc):
+        self.tools.close()
+        self.server.shutdown()
+        shutil.rmtree(self.profile, ignore_errors=True)
+        return False
 
 
 def main():

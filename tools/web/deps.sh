@@ -330,12 +330,17 @@ recipe_fmtlib() {
   cmake_build fmt "$1" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON
 }
 
+# The BulletML importer inside the game's binary reads XML with it.
+recipe_tinyxml2() {
+  cmake_build tinyxml2 "$1" -Dtinyxml2_BUILD_TESTING=OFF -DBUILD_TESTING=OFF
+}
+
 # Source package and the ones it builds on, in build order.
-order=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer box2d fmtlib)
+order=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer box2d fmtlib tinyxml2)
 declare -A needs=(
   [zlib]="" [libpng1.6]="zlib" [freetype]="zlib" [libsdl2]=""
   [libsdl2-image]="libsdl2 libpng1.6 zlib" [libsdl2-ttf]="libsdl2 freetype zlib" [libsdl2-mixer]="libsdl2"
-  [box2d]="" [fmtlib]="")
+  [box2d]="" [fmtlib]="" [tinyxml2]="")
 
 # What a library's build depends on: its recipe, its source version, the compiler, the shared build
 # steps and what it builds on.

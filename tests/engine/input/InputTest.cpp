@@ -321,6 +321,31 @@ TEST(InputTranslate, SyntheticDuplicatesAreDropped) {
     EXPECT_EQ(Input::Translate(motion, map).type, InputEvent::Type::None);
 }
 
+TEST(InputTranslate, WindowEventsThatSendTheAppAwayAndBack) {
+    struct Row {
+        const char* what;
+        Uint8 event;
+        InputEvent::Type type;
+    };
+    // On the desktop SDL reports HIDDEN while a window is first being shown, so it is no pause
+    // there (the browser build reads HIDDEN and SHOWN as the page's visibility).
+    const std::vector<Row> rows = {
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, InputEvent::Type::Pause},
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, InputEvent::Type::Pause},
+        {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, InputEvent::Type::Resume},
+        {"restored", SDL_WINDOWEVENT_RESTORED, InputEvent::Type::Resume},
+        {"hidden", SDL_WINDOWEVENT_HIDDEN, InputEvent::Type::None},
+        {"shown", SDL_WINDOWEVENT_SHOWN, InputEvent::Type::None},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = r.event;
+        EXPECT_EQ(Input::Translate(e, SquareWindow()).type, r.type);
+    }
+}
+
 TEST(InputTranslate, PositionsAreLogicalThroughTheLetterbox) {
     WindowMapping map = SquareWindow();
     InputEvent centre = Input::Translate(Finger(SDL_FINGERDOWN, 0.5f, 0.5f), map);
@@ -376,6 +401,37 @@ TEST_F(InputTest, MouseActsAsFingerZeroAndASecondFingerGetsTheNextId) {
     EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
     EXPECT_EQ(Input::GetTouch(1).fingerId, 0);
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
+}
+
+// One-finger mode (the browser build's): while a finger is down no other press counts, not even
+// after the first lifts, so a second finger can never take over the drag with a jump.
+TEST_F(InputTest, OneFingerModeIgnoresOtherFingersUntilAllAreUp) {
+    in().SetWindowMapping(SquareWindow);
+    in().SetSingleFinger(true);
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 7, 1));
+    Step();
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.5f, 0.25f, 7, 2));
+    in().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 100, 100));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    const vec2 held = Input::GetTouch(0).position;
+    in().HandleSdlEvent(Finger(SDL_FINGERUP, 0.5f, 0.5f, 7, 1));
+    in().HandleSdlEvent(Finger(SDL_FINGERMOTION, 0.6f, 0.3f, 7, 2));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).position, held);
+    // The second finger is still down and moving: it was never a finger of the game's.
+    in().HandleSdlEvent(Finger(SDL_FINGERMOTION, 0.7f, 0.3f, 7, 2));
+    Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+    in().HandleSdlEvent(Finger(SDL_FINGERUP, 0.7f, 0.3f, 7, 2));
+    in().HandleSdlEvent(Finger(SDL_FINGERDOWN, 0.4f, 0.4f, 7, 3));
+    Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
 }
 
 TEST_F(InputTest, LosingFocusPausesCancelsFingersAndIgnoresInputUntilBack) {
@@ -444,34 +500,60 @@ TEST(InputWindow, MousePressInTheWindowArrivesAsFingerZeroInLogicalPixels) {
 }  // namespace
 }  // namespace gw
 
+#include <memory>
 #include <thread>
 
 namespace gw {
 namespace {
 
-TEST(InputWindow, FocusLossPausesUntilFocusReturns) {
-    EngineOptions opt;
-    opt.headless = false;
-    Engine engine(opt);
-    engine.ResetScene();
-    engine.Frame(1.0 / 60);
-    SDL_Window* w = engine.renderer().window();
-    if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(w);
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&e);
-    engine.Frame(1.0 / 60);
-    ASSERT_TRUE(engine.input().paused());
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    std::thread back([e]() mutable {
+// A real window whose focus has just gone: the app is away.
+class InputWindowAway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineOptions opt;
+        opt.headless = false;
+        engine_ = std::make_unique<Engine>(opt);
+        engine_->ResetScene();
+        engine_->Frame(1.0 / 60);
+        SDL_Window* w = engine_->renderer().window();
+        if (!w) GTEST_SKIP() << "no window: " << SDL_GetError();
+        windowId_ = SDL_GetWindowID(w);
+        SDL_Event lost = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        SDL_PushEvent(&lost);
+        engine_->Frame(1.0 / 60);
+        ASSERT_TRUE(engine_->input().paused());
+    }
+    SDL_Event WindowEvent(Uint8 which) const {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId_;
+        e.window.event = which;
+        return e;
+    }
+    Engine& engine() { return *engine_; }
+
+private:
+    std::unique_ptr<Engine> engine_;
+    Uint32 windowId_ = 0;
+};
+
+// The browser's loop cannot wait: it polls once per animation frame and skips the frame while away.
+TEST_F(InputWindowAway, PollingReturnsAtOnceUntilFocusReturns) {
+    EXPECT_TRUE(engine().input().PollWhilePaused()) << "nothing has come back yet";
+    SDL_Event back = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    SDL_PushEvent(&back);
+    EXPECT_FALSE(engine().input().PollWhilePaused());
+    EXPECT_FALSE(engine().audio().paused());
+}
+
+TEST_F(InputWindowAway, WaitingBlocksUntilFocusReturns) {
+    std::thread back([e = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)]() mutable {
         SDL_Delay(50);
         SDL_PushEvent(&e);
     });
-    engine.input().WaitWhilePaused();
+    engine().input().WaitWhilePaused();
     back.join();
-    EXPECT_FALSE(engine.input().paused());
+    EXPECT_FALSE(engine().input().paused());
 }
 
 }  // namespace

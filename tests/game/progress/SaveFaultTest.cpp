@@ -268,6 +268,26 @@ TEST_F(SaveFaultTest, TheWriterWritesTheNewestSnapshot) {
     EXPECT_TRUE(Others().empty());
 }
 
+// Without a thread (the browser build's way) the file is in place when Submit returns, and a
+// failure is still reported.
+TEST_F(SaveFaultTest, AnInlineWriterHasWrittenWhenSubmitReturns) {
+    WriteGoodSave();
+    SaveWriter writer(SaveWriter::Mode::Inline);
+    ASSERT_TRUE(writer.writesInline());
+    writer.Submit(dir_.string(), Save{7, 7, 7, 7, 7, 7});
+    EXPECT_EQ(ReadAll(SavePath()), Encoded(Save{7, 7, 7, 7, 7, 7}));
+    {
+        progress_test::FileSizeLimit limit(100);  // a save is about 230 bytes
+        writer.Submit(dir_.string(), Save{8, 8, 8, 8, 8, 8});
+    }
+    writer.Flush();
+    const auto errors = writer.TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot write"), std::string::npos) << errors[0];
+    EXPECT_EQ(ReadAll(SavePath()), Encoded(Save{7, 7, 7, 7, 7, 7}));
+    EXPECT_TRUE(Others().empty());
+}
+
 // A few dozen processes killed at random moments while saving over and over: every time, the
 // file on disk decodes, and it is the last save the process finished or the one after it.
 TEST_F(SaveFaultTest, KilledMidSaveLeavesTheLastOrANewerSave) {
