@@ -24,7 +24,7 @@ public:
     gw::Asset<gw::AudioClip> purchaseSound;
     float blinkPeriod = 0.16f;    // real seconds of one dim-and-back while invincible after a hit
     float blinkAlpha = 0.3f;      // the character's opacity in the dim half
-    float scatterSpeed = 5.0f;    // world units a second a lost gem flies off at
+    float scatterSpeed = 8.0f;    // world units a second a lost gem flies off at
     float scatterTime = 0.7f;     // real seconds until it has faded out
     gw::Ref<gw::Image> slowTint;  // a full-screen wash under the HUD; its alpha is set here
     float slowTintAlpha = 0.22f;

@@ -438,8 +438,7 @@ TEST(SynthTest, PartialsPastNyquistAreSilent) {
     // At 22.05 kHz, a 15 kHz sine would fold back to 7.05 kHz at full strength.
     const SynthResult r = Synth::Render(OneVoice(0.2, {{"wave", "sine"}, {"pitch", 15000}, {"volume", 0.8}}), 22050);
     EXPECT_LT(*std::max_element(r.samples.begin(), r.samples.end()), 100);
-    const SynthResult below =
-        Synth::Render(OneVoice(0.2, {{"wave", "sine"}, {"pitch", 8000}, {"volume", 0.8}}), 22050);
+    const SynthResult below = Synth::Render(OneVoice(0.2, {{"wave", "sine"}, {"pitch", 8000}, {"volume", 0.8}}), 22050);
     EXPECT_GT(*std::max_element(below.samples.begin(), below.samples.end()), 20000) << "well below it: untouched";
 }
 
