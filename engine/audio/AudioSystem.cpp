@@ -125,6 +125,9 @@ uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float vol
     Voice v{nextVoice_++, -1,          now + clip.length() / (slow_ > 0.5f ? AudioClip::kSlowedRate : 1.0),
             loop,         volumeScale, &source,
             clip.name(),  clip.peak()};
+    // The mixer thread waits while the new voice joins and everyone's share is set, so nothing
+    // is mixed at the old shares in between.
+    if (deviceOpen_) SDL_LockAudio();
     if (deviceOpen_) {
         // Loops (music) keep their speed: only what starts in slow motion sounds slowed.
         if (Mix_Chunk* chunk = clip.Chunk(!loop && slow_ > 0.5f)) {
@@ -145,6 +148,7 @@ uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float vol
     }
     voices_.push_back(v);
     Balance();
+    if (deviceOpen_) SDL_UnlockAudio();
     return v.id;
 }
 
