@@ -40,20 +40,20 @@ const std::vector<Cue> kIntermissionStart = {
     {"sounds/shoot.json", 0.35f, false}, {"sounds/hit.json", 1.0f, false},     {"sounds/gem_pickup.json", 0.8f, false},
 };
 
-double Dbfs(int peak) { return 20.0 * std::log10(std::max(1, peak) / 32767.0); }
+double Dbfs(double peak) { return 20.0 * std::log10(std::max(1.0, peak) / 32767.0); }
 
-// A plain mixer: every clip at its volume, summed sample by sample and clamped to 16 bits.
-int PlainMixPeak(const std::vector<std::shared_ptr<AudioClip>>& clips, const std::vector<Cue>& cues) {
+// A plain mixer: every clip at its volume, summed sample by sample (before any clamp to 16 bits).
+double PlainMixPeak(const std::vector<std::shared_ptr<AudioClip>>& clips, const std::vector<Cue>& cues) {
     size_t longest = 0;
     for (const auto& c : clips) longest = std::max(longest, c->samples().size());
-    int peak = 0;
+    double peak = 0;
     for (size_t i = 0; i < longest; ++i) {
         double sum = 0;
         for (size_t k = 0; k < clips.size(); ++k) {
             const auto& s = clips[k]->samples();
             if (i < s.size()) sum += s[i] * std::floor(cues[k].volume * 128.0) / 128.0;
         }
-        peak = std::max(peak, static_cast<int>(std::min(32767.0, std::abs(sum))));
+        peak = std::max(peak, std::abs(sum));
     }
     return peak;
 }
@@ -85,8 +85,8 @@ protected:
 TEST_F(MixHeadroomTest, SoundsStartingTogetherStayBelowFullScale) {
     std::vector<std::shared_ptr<AudioClip>> clips;
     for (const Cue& c : kIntermissionStart) clips.push_back(AudioClip::Load(c.clip));
-    const int plain = PlainMixPeak(clips, kIntermissionStart);
-    EXPECT_GE(plain, 32767) << "a plain mix of these clips clips (" << Dbfs(plain) << " dBFS); the test shows nothing";
+    const double plain = PlainMixPeak(clips, kIntermissionStart);
+    EXPECT_GT(plain, 32767) << "a plain mix of these clips clips (" << Dbfs(plain) << " dBFS); the test shows nothing";
 
     {
         AudioSystem device(false, &clock());
