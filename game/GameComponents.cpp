@@ -43,9 +43,13 @@
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
 #include "game/player/DragPlayer.h"
+#include "game/player/GemScatter.h"
 #include "game/player/InWaterDeath.h"
+#include "game/player/LevelUpBanner.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerFeedback.h"
 #include "game/player/RunStateSwitch.h"
+#include "game/player/SoundCues.h"
 #include "game/progress/AudioController.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/DeathMenuShow.h"
@@ -66,6 +70,10 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<AnimController>("AnimController");
     gw::TypeRegistry::Register<BulletClear>("BulletClear");
     gw::TypeRegistry::Register<DragPlayer>("DragPlayer");
+    gw::TypeRegistry::Register<PlayerFeedback>("PlayerFeedback");
+    gw::TypeRegistry::Register<GemScatter>("GemScatter");
+    gw::TypeRegistry::Register<LevelUpBanner>("LevelUpBanner");
+    gw::TypeRegistry::Register<SoundCues>("SoundCues");
     gw::TypeRegistry::Register<InWaterDeath>("InWaterDeath");
     gw::TypeRegistry::Register<GemBoatController>("GemBoatController");
     gw::TypeRegistry::Register<IntermissionBanner>("IntermissionBanner");

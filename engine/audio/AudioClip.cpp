@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -49,10 +52,20 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& contentPath) {
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int rate, int channels, bool loop)
-    : name_(std::move(name)), samples_(std::move(samples)), sampleRate_(rate), channels_(channels), loop_(loop) {}
+    : name_(std::move(name)), samples_(std::move(samples)), sampleRate_(rate), channels_(channels), loop_(loop) {
+    int m = 0;
+    for (int16_t s : samples_) m = std::max(m, std::abs(static_cast<int>(s)));
+    peak_ = std::min(1.0f, static_cast<float>(m) / 32767.0f);
+}
 
 AudioClip::~AudioClip() {
-    if (chunk_) Mix_FreeChunk(chunk_);
+    for (Prepared& p : chunks_)
+        if (p.chunk) Mix_FreeChunk(p.chunk);
+}
+
+void AudioClip::SetPlayLimits(double minInterval, int maxVoices) {
+    minInterval_ = std::max(0.0, minInterval);
+    maxVoices_ = std::max(0, maxVoices);
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<int16_t> samples, int sampleRate,
@@ -74,7 +87,9 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& contentPath) {
             if (m.rfind(full, 0) == 0) m = contentPath + m.substr(full.size());
             throw ContentError(m);
         }
-        return FromSamples(contentPath, std::move(r.samples), r.sampleRate, r.channels, r.loop);
+        auto clip = FromSamples(contentPath, std::move(r.samples), r.sampleRate, r.channels, r.loop);
+        clip->SetPlayLimits(r.minInterval, r.maxVoices < 0 ? kDefaultMaxVoices : r.maxVoices);
+        return clip;
     }
     if (EndsWith(contentPath, ".wav")) return LoadWav(contentPath);
     throw ContentError(contentPath + ": not a sound (expected a .json description or a .wav file)");
@@ -84,22 +99,24 @@ float AudioClip::length() const {
     return static_cast<float>(static_cast<double>(samples_.size()) / channels_ / sampleRate_);
 }
 
-Mix_Chunk* AudioClip::Chunk() const {
+Mix_Chunk* AudioClip::Chunk(bool slowed) const {
     int device = AudioSystem::DeviceGeneration();
     if (device == 0) return nullptr;
-    if (chunk_ && chunkDevice_ == device) return chunk_;
-    if (chunk_) Mix_FreeChunk(chunk_);
-    chunk_ = nullptr;
-    chunkDevice_ = device;
-    // Through an in-memory WAV so the mixer converts to the device's format and rate.
+    Prepared& p = chunks_[slowed ? 1 : 0];
+    if (p.chunk && p.device == device) return p.chunk;
+    if (p.chunk) Mix_FreeChunk(p.chunk);
+    p.chunk = nullptr;
+    p.device = device;
+    // Through an in-memory WAV so the mixer converts to the device's format and rate. Slowed is
+    // the same samples declared at a lower rate: the mixer's conversion stretches them.
     SynthResult r;
     r.samples = samples_;
-    r.sampleRate = sampleRate_;
+    r.sampleRate = slowed ? std::max(1, static_cast<int>(std::lround(sampleRate_ * kSlowedRate))) : sampleRate_;
     r.channels = channels_;
     std::vector<uint8_t> wav = Synth::ToWav(r);
-    chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
-    if (!chunk_) Log::Warning("audio: cannot prepare {}: {}", name_, Mix_GetError());
-    return chunk_;
+    p.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    if (!p.chunk) Log::Warning("audio: cannot prepare {}: {}", name_, Mix_GetError());
+    return p.chunk;
 }
 
 }  // namespace gw

@@ -31,10 +31,22 @@ public:
     bool loop() const { return loop_; }
     // Seconds.
     float length() const;
+    // Largest sample magnitude, 0..1: what the mixer budgets for this clip.
+    float peak() const { return peak_; }
+
+    // How often the clip may start: at least `minInterval` real seconds after its last start and
+    // at most `maxVoices` copies at once (0: no cap). A dense screen asks for more than is pleasant.
+    double minInterval() const { return minInterval_; }
+    int maxVoices() const { return maxVoices_; }
+    void SetPlayLimits(double minInterval, int maxVoices);
 
     // The mixer's chunk for the open device, made on first use; null when no device is open or
-    // the mixer refuses it.
-    Mix_Chunk* Chunk() const;
+    // the mixer refuses it. `slowed`: the clip played at kSlowedRate, lower and longer (sounds
+    // started while the game runs in slow motion).
+    Mix_Chunk* Chunk(bool slowed = false) const;
+    static constexpr double kSlowedRate = 0.75;
+    // Copies of one clip at once when its description names no cap.
+    static constexpr int kDefaultMaxVoices = 8;
 
 private:
     AudioClip(std::string name, std::vector<int16_t> samples, int rate, int channels, bool loop);
@@ -43,8 +55,14 @@ private:
     int sampleRate_;
     int channels_;
     bool loop_;
-    mutable Mix_Chunk* chunk_ = nullptr;
-    mutable int chunkDevice_ = 0;  // device generation the chunk was converted for
+    float peak_ = 0;
+    double minInterval_ = 0;
+    int maxVoices_ = kDefaultMaxVoices;
+    struct Prepared {
+        Mix_Chunk* chunk = nullptr;
+        int device = 0;  // device generation the chunk was converted for
+    };
+    mutable Prepared chunks_[2];  // as written, slowed
 };
 
 }  // namespace gw

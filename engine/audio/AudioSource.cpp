@@ -14,6 +14,7 @@ void AudioSource::Describe(Fields& f) {
     f("loop", loop);
     f("playOnAwake", playOnAwake);
     f("mute", mute);
+    f("plays", plays);
 }
 
 void AudioSource::Bind(Methods& m) {
@@ -55,6 +56,7 @@ void AudioSource::Play() {
         Log::Warning("{}: Play without a clip", DebugName());
         return;
     }
+    ++plays;
     AudioSystem& audio = Audio();
     audio.Stop(voice_);
     voice_ = audio.Play(*clip, *this, 1.0f, loop || clip->loop(), false);
@@ -77,6 +79,7 @@ void AudioSource::PlayOneShot(Asset<AudioClip> oneShot, float volumeScale) {
         Log::Warning("{}: PlayOneShot without a clip", DebugName());
         return;
     }
+    ++plays;
     Audio().Play(*oneShot, *this, volumeScale, false, true);
 }
 

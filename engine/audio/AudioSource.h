@@ -5,6 +5,8 @@
 // With `playOnAwake` (the default) the clip starts whenever the source becomes enabled and
 // active; disabling or removing the source stops all its sounds. A clip made as a loop (music)
 // always loops.
+#include <cstdint>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/Asset.h"
 #include "engine/scene/Component.h"
@@ -20,6 +22,9 @@ public:
     bool loop = false;
     bool playOnAwake = true;
     bool mute = false;
+    // Sounds this source was asked to start (Play and PlayOneShot, heard or refused by the clip's
+    // limits): what a driver or a test reads to tell when something sounded.
+    int32_t plays = 0;
 
     ~AudioSource() override;
     void Describe(Fields& f) override;

@@ -5,6 +5,13 @@
 // cannot be, the game runs silent and says so once. Headless runs never open it. Either way each
 // playback is recorded (playbacks()), and a voice that is not heard still "plays" for its clip's
 // length of real time, so isPlaying behaves the same with and without sound.
+//
+// The mix never clips: every voice is budgeted at its clip's peak times its volume, and when the
+// voices together would pass kCeiling all of them are turned down by the same factor (ducked)
+// until some end. A clip starts at most as often as its limits allow (AudioClip::minInterval,
+// maxVoices); a start it refuses is recorded as throttled and not heard. Slow motion
+// (SetSlowMotion) makes the whole mix softer and muffled, and sounds started in it play slower.
+// None of this reads or changes anything the game simulates.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +32,7 @@ struct Playback {
     bool loop = false;
     float volume = 1;  // at the start
     bool oneShot = false;
+    bool throttled = false;  // refused by the clip's limits: not heard
 };
 
 class AudioSystem : public EngineSystem {
@@ -60,7 +68,23 @@ public:
     // A source's volume or mute changed: its playing voices follow.
     void SourceVolumeChanged(const AudioSource& source);
     // Forgets finished voices (also done on every Play, so the list stays as long as what plays).
-    void BeginFrame() override { Prune(); }
+    void BeginFrame() override {
+        Prune();
+        Balance();
+    }
+
+    // Full scale is 1; the budgeted peak of the mix stays at or below this (-1 dBFS).
+    static constexpr float kCeiling = 0.89f;
+    // The factor every voice is turned down by now (1: no ducking), slow motion included.
+    float mixGain() const { return mixGain_; }
+    // What the voices playing now would peak at together, before ducking.
+    float budgetedPeak() const { return budget_; }
+
+    // 0 (normal) .. 1 (fully slowed): softer, muffled, and new sounds play slower.
+    void SetSlowMotion(float amount);
+    float slowMotion() const { return slow_; }
+    // Starts refused by clip limits since the system was made.
+    size_t throttledCount() const { return throttled_; }
     void SceneUnloading(Scene&) override { StopAll(); }
 
 private:
@@ -71,7 +95,16 @@ private:
         bool loop;
         float volumeScale;
         Ref<AudioSource> source;
+        std::string clip;  // content path: voices of one clip are counted against its cap
+        float peak;        // the clip's
     };
+    // Whether the clip's limits let it start now.
+    bool Allowed(const AudioClip& clip, double now) const;
+    // Recomputes the ducking factor and hands every heard voice its volume.
+    void Balance();
+    void ApplyVolume(const Voice& v) const;
+    // The voice's volume before ducking (its source's, times the play's scale).
+    static float Level(const Voice& v);
     bool Finished(const Voice& v, double now) const;
     double Now() const;
     void Prune();
@@ -87,6 +120,15 @@ private:
     std::vector<Voice> voices_;
     std::vector<uint64_t> channelOwner_;  // voice id per mixer channel
     std::vector<Playback> playbacks_;
+    struct LastStart {
+        std::string clip;
+        double time;
+    };
+    std::vector<LastStart> lastStarts_;  // real time each clip last started
+    float mixGain_ = 1;
+    float budget_ = 0;
+    float slow_ = 0;
+    size_t throttled_ = 0;
 };
 
 }  // namespace gw

@@ -183,6 +183,8 @@ struct Voice {
 };
 
 struct Sound {
+    double minInterval = 0;
+    int maxVoices = -1;
     double duration = 0;
     double tempo = 0;
     bool loop = false;
@@ -344,7 +346,7 @@ Voice ParseVoice(const json& j, const std::string& path) {
 
 Sound ParseSound(const json& desc) {
     if (!desc.is_object()) Fail("(top level)", std::string("must be an object, got ") + TypeName(desc));
-    CheckKeys(desc, "", {"duration", "tempo", "loop", "volume", "seed", "voices"});
+    CheckKeys(desc, "", {"duration", "tempo", "loop", "volume", "seed", "voices", "minInterval", "maxVoices"});
     Sound s;
     if (!desc.contains("voices")) Fail("voices", "missing (a list of voices)");
     const json& voices = desc["voices"];
@@ -356,6 +358,12 @@ Sound ParseSound(const json& desc) {
         anyNotes = anyNotes || s.voices.back().hasNotes;
     }
     s.volume = Field(desc, "volume", "", 0.0, 1.0, 1.0);
+    s.minInterval = Field(desc, "minInterval", "", 0.0, 10.0, 0.0);
+    if (auto it = desc.find("maxVoices"); it != desc.end()) {
+        if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 64)
+            Fail("maxVoices", "must be a whole number 1..64");
+        s.maxVoices = it->get<int>();
+    }
     if (auto it = desc.find("loop"); it != desc.end()) {
         if (!it->is_boolean()) Fail("loop", std::string("must be true or false, got ") + TypeName(*it));
         s.loop = it->get<bool>();
@@ -420,7 +428,31 @@ double PolyBlep(double t, double dt) {
     return 0.0;
 }
 
+// Band-limited corner correction (the integral of PolyBlep): rounds the triangle's slope changes
+// the way PolyBlep rounds the square's steps.
+double PolyBlamp(double t, double dt) {
+    if (t < dt) {
+        t = t / dt - 1.0;
+        return -t * t * t / 3.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt + 1.0;
+        return t * t * t / 3.0;
+    }
+    return 0.0;
+}
+
 double Frac(double x) { return x - std::floor(x); }
+
+// Gain of a partial at `freq`: 1 well below Nyquist, fading to 0 at it, so a glide that climbs
+// past it goes quiet instead of folding back down as a falling whistle.
+double BelowNyquist(double freq, int rate) {
+    const double nyquist = 0.5 * rate;
+    const double fadeFrom = 0.42 * rate;
+    if (freq <= fadeFrom) return 1.0;
+    if (freq >= nyquist) return 0.0;
+    return (nyquist - freq) / (nyquist - fadeFrom);
+}
 
 // State carried across samples of one played segment (a note or a one-shot voice).
 struct Oscillator {
@@ -443,14 +475,19 @@ struct Oscillator {
         double out = 0;
         switch (voice.wave) {
             case Wave::Sine:
-                out = std::sin(2.0 * kPi * phase);
+                out = std::sin(2.0 * kPi * phase) * BelowNyquist(freq, sampleRate);
                 break;
-            case Wave::Triangle:
-                out = 1.0 - 4.0 * std::abs(Frac(phase + 0.25) - 0.5);
+            case Wave::Triangle: {
+                // Corners at p = 0 (bottom, the slope rises by 8 a cycle) and 0.5 (top, it falls by 8).
+                const double p = Frac(phase + 0.25);
+                out = 1.0 - 4.0 * std::abs(p - 0.5);
+                out += 4.0 * dt * (PolyBlamp(p, dt) - PolyBlamp(Frac(p + 0.5), dt));
+                out *= BelowNyquist(freq, sampleRate);
                 break;
+            }
             case Wave::Saw: {
                 const double p = Frac(phase + 0.5);
-                out = 2.0 * p - 1.0 - PolyBlep(p, dt);
+                out = (2.0 * p - 1.0 - PolyBlep(p, dt)) * BelowNyquist(freq, sampleRate);
                 break;
             }
             case Wave::Square: {
@@ -458,7 +495,7 @@ struct Oscillator {
                 double sq = phase < d ? 1.0 : -1.0;
                 sq += PolyBlep(phase, dt) - PolyBlep(Frac(phase + 1.0 - d), dt);
                 // Remove the duty cycle's DC and keep the peak at 1.
-                out = (sq - (2.0 * d - 1.0)) / (2.0 * std::max(d, 1.0 - d));
+                out = (sq - (2.0 * d - 1.0)) / (2.0 * std::max(d, 1.0 - d)) * BelowNyquist(freq, sampleRate);
                 break;
             }
             case Wave::Noise: {
@@ -562,6 +599,8 @@ SynthResult Synth::Render(const nlohmann::json& desc, int sampleRate) {
     result.sampleRate = sampleRate;
     result.channels = 1;
     result.loop = sound.loop;
+    result.minInterval = sound.minInterval;
+    result.maxVoices = sound.maxVoices;
     result.samples.resize(total);
     for (size_t i = 0; i < total; ++i) {
         const double y = SoftClip(mix[i] * sound.volume);

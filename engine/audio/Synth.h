@@ -9,6 +9,8 @@
 //   "loop":     bool (default false)     music loop; length is exactly the sum of beats
 //   "volume":   0..1 (default 1)         master gain before the soft clip
 //   "seed":     integer (default 1)      seed of the noise generator
+//   "minInterval": seconds 0..10 (default 0)  the player starts this sound at most this often
+//   "maxVoices":   1..64 (default: the player's own cap)  copies of it heard at once
 //   "voices":   [voice, ...]             at least one; mixed, then soft-clipped
 //
 // Voice:
@@ -31,7 +33,9 @@
 //     "bend":   {"semitones": -48..48, "time": s} each note starts that far off and glides in.
 //
 // Every note and voice is faded over 2 ms at both ends, so note boundaries and the loop seam
-// never click. Square waves are made zero-mean so no duty cycle leaves DC in the mix.
+// never click. Square waves are made zero-mean so no duty cycle leaves DC in the mix. The
+// oscillators are band-limited (polyBLEP steps for square and saw, polyBLAMP corners for
+// triangle, partials above Nyquist faded out) so high notes and fast glides do not alias.
 // Bad descriptions throw std::runtime_error naming the field path, e.g.
 //   voices[1].wave: unknown wave "sqare" (expected sine, square, triangle, saw, noise)
 // and, from RenderFile, prefixed by the file path.
@@ -49,6 +53,8 @@ struct SynthResult {
     int sampleRate = 44100;
     int channels = 1;
     bool loop = false;  // the description's "loop", so the player can loop it
+    double minInterval = 0;
+    int maxVoices = -1;  // -1: not given
 };
 
 class Synth {

@@ -21,6 +21,7 @@
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
+#include "game/player/PlayerFeedback.h"
 #include "game/progress/AudioController.h"
 #include "game/progress/GameData.h"
 
@@ -216,6 +217,8 @@ void DragPlayer::KillPlayer(std::string deathType) {
     }
     if (bulletClear) bulletClear->SetEnabled(true);
     StartSequence(PostDamageInvincibility());
+    // Shown and heard before the trail goes: the lost gems scatter from where they were.
+    if (auto* feedback = GetComponent<PlayerFeedback>()) feedback->HitAbsorbed();
     while (DropFrontGem()) {}
     if (deathType == kOffScreenDeath) ResetPlayerPosition();
 }
@@ -302,6 +305,7 @@ int32_t DragPlayer::MakePurchase(int32_t purchaseAmt, int32_t itemID) {
     const int32_t n = static_cast<int32_t>(gemsCollected.size());
     if (purchaseAmt < 0 || n < purchaseAmt) return -1;
     while (static_cast<int32_t>(gemsCollected.size()) > n - purchaseAmt && DropFrontGem()) {}
+    if (auto* feedback = GetComponent<PlayerFeedback>()) feedback->Purchased();
     if (itemID == 0)
         UpdateLives(1);
     else if (itemID >= 1 && itemID <= 3)

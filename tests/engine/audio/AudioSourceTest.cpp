@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/ContentError.h"
+#include "engine/scene/FieldAccess.h"
 #include "engine/scene/Methods.h"
 #include "tests/support/EngineFixture.h"
 
@@ -47,6 +48,10 @@ TEST_F(AudioSourceTest, PlayIsRecordedHeadlessAndLastsTheClipsLength) {
     EXPECT_TRUE(s.isPlaying());
     Step(2, 0.25);
     EXPECT_FALSE(s.isPlaying()) << "silent playback ends after the clip's length";
+    EXPECT_EQ(s.plays, 1);
+    s.PlayOneShot(Second("sounds/test_shot.wav"));
+    EXPECT_EQ(s.plays, 2) << "every start counts";
+    EXPECT_EQ(FieldAccess::Read(s, "plays"), 2) << "readable by name (the driver)";
 }
 
 TEST_F(AudioSourceTest, LoopPlaysUntilStopped) {

@@ -385,3 +385,73 @@ TEST(SynthContentTest, EverySoundRendersCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Power of `s` at `hz` (Goertzel over the whole render, Hann-windowed), relative units.
+double PowerAt(const std::vector<int16_t>& s, double hz, int rate) {
+    const double w = 2.0 * 3.14159265358979323846 * hz / rate;
+    const double coeff = 2.0 * std::cos(w);
+    double a = 0, b = 0;
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * i / (n - 1));
+        const double x = s[i] * hann + coeff * a - b;
+        b = a;
+        a = x;
+    }
+    return a * a + b * b - coeff * a * b;
+}
+
+struct AliasCase {
+    std::string name;
+    const char* wave;
+    double worstDb;  // loudest fold-back allowed, below the fundamental (a naive oscillator: about
+                     // -18 dB for square and saw, -38 dB for triangle)
+};
+
+class SynthAliasing : public ::testing::TestWithParam<AliasCase> {};
+
+// A 3.1 kHz note: its harmonics from the 8th lie past Nyquist (22.05 kHz); a naive oscillator
+// folds them back between the real ones, where no partial belongs.
+TEST_P(SynthAliasing, HighNotesDoNotFoldBack) {
+    const AliasCase& c = GetParam();
+    constexpr int kRate = 44100;
+    constexpr double kF0 = 3100;
+    const SynthResult r = Synth::Render(OneVoice(0.5, {{"wave", c.wave}, {"pitch", kF0}, {"volume", 0.5}}), kRate);
+    const double fundamental = PowerAt(r.samples, kF0, kRate);
+    double worst = -1000;
+    for (int k = 8; k <= 20; ++k) {
+        double alias = std::fmod(k * kF0, kRate);
+        if (alias > kRate / 2.0) alias = kRate - alias;
+        worst = std::max(worst, 10.0 * std::log10(PowerAt(r.samples, alias, kRate) / fundamental));
+    }
+    EXPECT_LT(worst, c.worstDb) << c.wave << ": loudest fold-back " << worst << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SynthAliasing,
+                         ::testing::Values(AliasCase{"Square", "square", -30}, AliasCase{"Saw", "saw", -26},
+                                           AliasCase{"Triangle", "triangle", -48}),
+                         gw::test::ByName{});
+
+TEST(SynthTest, PartialsPastNyquistAreSilent) {
+    // At 22.05 kHz, a 15 kHz sine would fold back to 7.05 kHz at full strength.
+    const SynthResult r = Synth::Render(OneVoice(0.2, {{"wave", "sine"}, {"pitch", 15000}, {"volume", 0.8}}), 22050);
+    EXPECT_LT(*std::max_element(r.samples.begin(), r.samples.end()), 100);
+    const SynthResult below = Synth::Render(OneVoice(0.2, {{"wave", "sine"}, {"pitch", 8000}, {"volume", 0.8}}), 22050);
+    EXPECT_GT(*std::max_element(below.samples.begin(), below.samples.end()), 20000) << "well below it: untouched";
+}
+
+TEST(SynthTest, PlayLimitsAreReadAndChecked) {
+    const SynthResult r =
+        Synth::Render(J(R"({"duration": 0.1, "minInterval": 0.08, "maxVoices": 3, "voices": [{"wave": "noise"}]})"));
+    EXPECT_DOUBLE_EQ(r.minInterval, 0.08);
+    EXPECT_EQ(r.maxVoices, 3);
+    EXPECT_EQ(Synth::Render(OneVoice(0.1, {{"wave", "noise"}})).maxVoices, -1) << "not given";
+    EXPECT_THROW(Synth::Render(J(R"({"duration": 0.1, "maxVoices": 0, "voices": [{"wave": "noise"}]})")),
+                 std::runtime_error);
+    EXPECT_THROW(Synth::Render(J(R"({"duration": 0.1, "minInterval": -1, "voices": [{"wave": "noise"}]})")),
+                 std::runtime_error);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/EngineComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/data/Template.h"
 #include "engine/math/Random.h"
 #include "engine/physics/Collision.h"
@@ -154,6 +155,24 @@ TEST_F(GemsTest, PickupJoinsTheEndOfTheTrailOnce) {
     // It no longer moves with the course.
     pathing->pathObjects[2]->transform().Translate({0, -3, 0});
     EXPECT_NEAR(glm::distance(g.transform().position(), world), 0.0f, 1e-4f);
+}
+
+TEST_F(GemsTest, ChimePlaysWhenCollectedNeverWhenSpawned) {
+    auto chimes = [&] {
+        int n = 0;
+        for (const gw::Playback& p : engine.audio().playbacks()) n += p.clip == "sounds/gem_pickup.json";
+        return n;
+    };
+    engine.audio().ClearPlaybacks();
+    Gem& g = PlaceGem();
+    PlaceGem();
+    Step(30);
+    EXPECT_EQ(chimes(), 0) << "two gems appeared";
+    g.OnTrigger(*playerCollider);
+    EXPECT_EQ(chimes(), 1);
+    g.OnTrigger(*playerCollider);
+    Step(30);
+    EXPECT_EQ(chimes(), 1) << "one pickup, one chime";
 }
 
 TEST_F(GemsTest, OldGemsGoOnlyOnceOutOfView) {
