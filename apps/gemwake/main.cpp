@@ -64,12 +64,13 @@ const std::vector<Needs> kNeeds = {
     {"--seconds", {"--autoplay"}, "it is how long the autopilot plays"},
     {"--shot-every", {"--autoplay"}, "it spaces the autopilot's screenshots"},
     {"--shot-every", {"--screenshot"}, "the shots are named after the --screenshot prefix"},
+    {"--ramp-table", {"--autoplay"}, "it sums up what the autopilot played"},
     {"-o", {"--import-bulletml"}, "it names the converted pattern file"},
 };
 
-const std::vector<const char*> kGameOptions = {"--headless",   "--scene",      "--seed",    "--dt",       "--data-dir",
-                                               "--frames",     "--screenshot", "--drive",   "--autoplay", "--seconds",
-                                               "--shot-every", "--fullscreen", "--windowed"};
+const std::vector<const char*> kGameOptions = {
+    "--headless", "--scene",    "--seed",    "--dt",         "--data-dir",   "--frames",     "--screenshot",
+    "--drive",    "--autoplay", "--seconds", "--shot-every", "--ramp-table", "--fullscreen", "--windowed"};
 
 const std::vector<Conflict> kConflicts = {
     {"--fullscreen", {"--windowed"}, "choose one"},
@@ -215,6 +216,8 @@ int main(int argc, char** argv) {
     app.add_option("--shot-every", ao.shotEvery, "with --autoplay and --screenshot PREFIX: game seconds between shots")
         ->type_name("S")
         ->check(Seconds(0, 1e7));
+    app.add_flag("--ramp-table", ao.rampTable,
+                 "with --autoplay: also print a line per level (time, bullets in flight, course speed, gems)");
     std::string importBulletml, importOut;
     app.add_option("--import-bulletml", importBulletml, "convert a BulletML file into a pattern template and exit")
         ->type_name("FILE.xml");

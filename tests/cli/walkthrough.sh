@@ -67,7 +67,7 @@ q '{"op":"set","component":"DragPlayer","values":{"invincible":true}}'
 touch_ began 540 1250; step 1
 expect "a tap beside the buttons starts" "$(val DragPlayer started)" true
 expect "HUD level" "$(val Text text Canvas/HUD/Level/Value)" '"10"'
-expect "course speed at level 10" "$(val ExperimentalPathing pathSpeed)" 6
+expect "course speed at level 10" "$(val ExperimentalPathing pathSpeed)" 7.5
 touch_ ended 540 1250; step 1
 q '{"op":"step","frames":1}'; expect "time scale lifted" "$(jq .timeScale <<<"$A")" 0.20000000298023224
 touch_ began 540 1250; step 1

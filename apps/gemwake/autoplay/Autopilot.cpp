@@ -1,7 +1,5 @@
 #include "apps/gemwake/autoplay/Autopilot.h"
 
-#include "apps/gemwake/autoplay/CourseCells.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +89,7 @@ Autopilot::Autopilot(Engine& engine, const AutoplayOptions& options, std::ostrea
     planner_.maxSpeed = opt_.fingerSpeed / kPixelsPerUnit;
     planner_.gemRange = opt_.gemRange;
     nextShot_ = opt_.shotEvery;
+    if (const char* dbg = std::getenv("AUTOPLAY_DEBUG")) debug_ = std::string(dbg) == "2" ? 2 : 1;
 }
 
 // --- input ------------------------------------------------------------------------------------
@@ -218,6 +217,7 @@ void Autopilot::Finish() {
         PrintRun(cur_);
         runActive_ = false;
     }
+    if (opt_.rampTable) PrintRampTable();
     json j = {{"runs", runsDone_},
               {"totalSeconds", std::round(totalSeconds_ * 10) / 10},
               {"maxLevel", maxLevel_},
@@ -277,6 +277,7 @@ void Autopilot::AfterFrame() {
     if (frame == lastFrame_) return;
     lastFrame_ = frame;
     totalSeconds_ += Time::deltaTime();
+    if (opt_.rampTable && phase_ == Phase::Running) CountLevel();
     double inPhase = totalSeconds_ - phaseSince_;
     if (opt_.shotEvery > 0 && totalSeconds_ >= nextShot_) {
         Shot("t" + std::to_string(static_cast<int>(totalSeconds_)));
@@ -359,6 +360,54 @@ void Autopilot::StartRun() {
     wasInvincible_ = false;
     lastDistance_ = 0;
     distanceStalledSince_ = totalSeconds_;
+    lastLevel_ = -1000000;
+    auto* metrics = OnTagged<CurrentRunMetrics>("GameController");
+    lastGemsPicked_ = metrics ? metrics->gemsCollected : 0;
+}
+
+void Autopilot::CountLevel() {
+    auto* d = OnTagged<ExperimentalDifficulty>("DifficultyController");
+    auto* path = OnTagged<ExperimentalPathing>("PathController");
+    auto* player = OnTagged<DragPlayer>("Player");
+    auto* metrics = OnTagged<CurrentRunMetrics>("GameController");
+    if (!d || !path || !player || player->dead || !player->started) return;
+    int picked = metrics ? metrics->gemsCollected : lastGemsPicked_;
+    int pickedNow = picked - lastGemsPicked_;
+    lastGemsPicked_ = picked;
+    int placed = newGems_;
+    newGems_ = 0;
+    if (path->Intermission) return;
+    LevelStats& l = levels_[d->curLevel];
+    if (d->curLevel != lastLevel_) ++l.runs, lastLevel_ = d->curLevel;
+    double dt = Time::deltaTime();
+    l.seconds += dt;
+    l.bulletSeconds += dt * static_cast<double>(lastBulletCount_);
+    l.maxBullets = std::max(l.maxBullets, static_cast<int>(lastBulletCount_));
+    l.speedSeconds += dt * path->pathSpeed;
+    l.gemsPlaced += placed;
+    l.gemsPicked += pickedNow;
+}
+
+void Autopilot::PrintRampTable() {
+    auto round1 = [](double v) { return std::round(v * 10) / 10; };
+    for (const auto& [level, l] : levels_) {
+        double minutes = l.seconds / 60;
+        json j = {{"level", level},
+                  {"runs", l.runs},
+                  {"seconds", round1(l.seconds)},
+                  {"bulletsInFlight", l.seconds > 0 ? round1(l.bulletSeconds / l.seconds) : 0.0},
+                  {"maxBullets", l.maxBullets},
+                  {"courseSpeed", l.seconds > 0 ? round1(l.speedSeconds / l.seconds) : 0.0},
+                  {"gemsPlacedPerMinute", minutes > 0 ? round1(l.gemsPlaced / minutes) : 0.0},
+                  {"gemsPickedPerMinute", minutes > 0 ? round1(l.gemsPicked / minutes) : 0.0},
+                  {"gemsPlaced", l.gemsPlaced},
+                  {"gemsPicked", l.gemsPicked},
+                  {"bulletSeconds", round1(l.bulletSeconds)},
+                  {"speedSeconds", round1(l.speedSeconds)},
+                  {"hits", l.hits},
+                  {"deaths", l.deaths}};
+        out_ << json{{"ramp", j}}.dump() << std::endl;
+    }
 }
 
 Snapshot Autopilot::TakeSnapshot() {
@@ -379,7 +428,7 @@ Snapshot Autopilot::TakeSnapshot() {
     if (auto* path = OnTagged<ExperimentalPathing>("PathController")) {
         for (auto& ref : path->pathObjects)
             if (GameObject* tile = ref.Get())
-                if (auto* tm = tile->GetComponentInChildren<TilemapRenderer>()) AddPathBoxes(*tm, s.path);
+                if (auto* tm = tile->GetComponentInChildren<TilemapRenderer>()) cells_.AddPathBoxes(*tm, s.path);
         s.courseVelocity = -vec2(ExperimentalPathing::DirectionVector(path->curDirection)) * path->pathSpeed;
         // A corner ahead, the course not yet turned there: its middle is where the old and the
         // new stretch meet.
@@ -436,12 +485,24 @@ Snapshot Autopilot::TakeSnapshot() {
         s.bullets.push_back(mb);
     }
     lastBulletPos_ = std::move(seen);
-    scene.ForEachObject([&](GameObject& o) {
-        if (!o.activeInHierarchy()) return;
-        if (Gem* g = o.GetComponent<Gem>())
-            if (!g->collected) s.gems.push_back(vec2(o.transform().position()));
-    });
+    gemsSeenNow_.clear();
+    newGems_ = 0;
+    for (const auto& root : scene.roots()) FindGems(*root, s.gems);
+    std::swap(gemsSeen_, gemsSeenNow_);
     return s;
+}
+
+void Autopilot::FindGems(GameObject& o, std::vector<vec2>& out) {
+    // Nothing below an inactive object is active; bullets carry no gems.
+    if (!o.activeInHierarchy() || o.tag() == "Bullet") return;
+    if (Gem* g = o.GetComponent<Gem>())
+        if (!g->collected) {
+            out.push_back(vec2(o.transform().position()));
+            uint64_t id = (uint64_t{o.HandleIndex()} << 32) | o.HandleGeneration();
+            gemsSeenNow_.insert(id);
+            if (!gemsSeen_.count(id)) ++newGems_;
+        }
+    for (const auto& child : o.children()) FindGems(*child, out);
 }
 
 void Autopilot::Run() {
@@ -459,10 +520,13 @@ void Autopilot::Run() {
         }
     }
     if (player->invincible && !wasInvincible_) {
-        if (usedInvincibility_)
+        if (usedInvincibility_) {
             usedInvincibility_ = false;  // the ability, not a hit
-        else
+        } else {
             ++cur_.hits;
+            if (opt_.rampTable)
+                if (auto* d = OnTagged<ExperimentalDifficulty>("DifficultyController")) ++levels_[d->curLevel].hits;
+        }
     }
     wasInvincible_ = player->invincible;
     if (GameObject* sold = pendingPurchase_.Get(); sold && sold->activeSelf()) {
@@ -478,7 +542,10 @@ void Autopilot::Run() {
     if (path && path->Intermission) cur_.intermission = true;
 
     Snapshot s = TakeSnapshot();
+    lastBulletCount_ = s.bullets.size();
     if (player->dead) {
+        if (opt_.rampTable)
+            if (auto* d = OnTagged<ExperimentalDifficulty>("DifficultyController")) ++levels_[d->curLevel].deaths;
         // What the autopilot saw at the end, to tell the water from the view's edge.
         if (!s.view.Contains(s.player))
             cur_.detail = "view";
@@ -487,7 +554,7 @@ void Autopilot::Run() {
         else
             cur_.detail = "bullet";
         cur_.seconds = totalSeconds_ - runStart_;
-        if (std::getenv("AUTOPLAY_DEBUG")) {
+        if (debug_) {
             err_ << "death at " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " r "
                  << s.playerRadius << " prev " << lastPlayer_.x << "," << lastPlayer_.y << " target " << lastTarget_.x
                  << "," << lastTarget_.y << " view " << s.view.min.x << "," << s.view.min.y << " .. " << s.view.max.x
@@ -503,7 +570,7 @@ void Autopilot::Run() {
     }
 
     if (path && static_cast<int>(path->curDirection) != lastDirection_) {
-        if (std::getenv("AUTOPLAY_DEBUG")) {
+        if (debug_) {
             err_ << "turn " << lastDirection_ << " -> " << static_cast<int>(path->curDirection) << " at "
                  << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " boxes:";
             for (const Box& b : s.path)
@@ -513,7 +580,7 @@ void Autopilot::Run() {
         lastDirection_ = static_cast<int>(path->curDirection);
     }
     Plan plan = ChooseTarget(s, planner_);
-    if (const char* dbg = std::getenv("AUTOPLAY_DEBUG"); dbg && std::string(dbg) == "2")
+    if (debug_ == 2)
         err_ << "frame " << totalSeconds_ << " player " << s.player.x << "," << s.player.y << " target "
              << plan.target.x << "," << plan.target.y << " cost " << plan.cost << " finger " << finger_.x << ","
              << finger_.y << " down " << fingerDown_ << " turnIn " << s.turnIn << " goal " << s.hasGoal << " "
@@ -585,7 +652,7 @@ bool Autopilot::Shop() {
         int rank = static_cast<int>(std::find(std::begin(order), std::end(order), l->curItemID) - std::begin(order));
         if (rank < bestRank) best = l, bestRank = rank;
     }
-    if (std::getenv("AUTOPLAY_DEBUG")) {
+    if (debug_) {
         err_ << "shop at " << totalSeconds_ << ": trail " << player->TrailGemCount() << ", offers";
         for (PowerupListings* l : shop->child(0).GetComponentsInChildren<PowerupListings>())
             err_ << " " << l->curItemID;

@@ -4,10 +4,13 @@
 // the game's state to decide; it never writes it.
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <unordered_set>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
 
+#include "apps/gemwake/autoplay/CourseCells.h"
 #include "apps/gemwake/autoplay/Planner.h"
 #include "engine/app/Engine.h"
 #include "engine/input/Input.h"
@@ -28,6 +31,7 @@ struct AutoplayOptions {
     int boatTaps = 4;          // touches on the collection boat per intermission (each opening draws fresh wares)
     int continues = 1;         // continues after a rewarded advertisement per run, then End Run
     float gemRange = 6.0f;     // world units: gems further from the character are left alone
+    bool rampTable = false;    // also print, per level, what playing it was like (LevelStats)
 };
 
 // Plays `options.seconds` of game time in a new engine. Returns the exit status (gw::ExitStatus):
@@ -52,6 +56,20 @@ struct RunStats {
     int continues = 0;      // rewarded continues after a death
     int interstitials = 0;  // interstitial advertisements shown from the run's start to its end
     int rewarded = 0;       // rewarded advertisements shown
+};
+
+// What the levels were like while the character was alive on them (intermissions left out), summed
+// over every run: time played, and bullets in flight, course speed and gems weighted by that time.
+struct LevelStats {
+    double seconds = 0;
+    double bulletSeconds = 0;  // bullets in flight times seconds
+    int maxBullets = 0;
+    double speedSeconds = 0;  // course speed times seconds
+    int gemsPlaced = 0;       // gems that appeared on the course
+    int gemsPicked = 0;
+    int hits = 0;  // hits the trail or a spare life absorbed
+    int deaths = 0;
+    int runs = 0;  // runs that played on this level
 };
 
 class Autopilot {
@@ -96,6 +114,10 @@ private:
     void Advertisement();
     void WaitForRevive();
     gw::vec2 PlayerPos() const;
+    // The gems still on the course, in scene order; counts those not seen before.
+    void FindGems(gw::GameObject& o, std::vector<gw::vec2>& out);
+    void CountLevel();  // after a frame of a run: the level's time, bullets, speed and gems
+    void PrintRampTable();
 
     gw::Engine& engine_;
     AutoplayOptions opt_;
@@ -122,6 +144,15 @@ private:
     std::deque<std::pair<gw::TouchPhase, gw::vec2>> ops_;
 
     std::unordered_map<const gw::GameObject*, gw::vec2> lastBulletPos_;
+    CourseCells cells_;
+    std::vector<gw::vec2> gemsScratch_;
+    int debug_ = 0;  // AUTOPLAY_DEBUG: 1 deaths, turns and the shop; 2 also every frame
+    std::map<int, LevelStats> levels_;
+    std::unordered_set<uint64_t> gemsSeen_, gemsSeenNow_;  // handles of gems on the course
+    int newGems_ = 0;                                      // gems first seen in the last snapshot
+    size_t lastBulletCount_ = 0;
+    int lastGemsPicked_ = 0;
+    int lastLevel_ = -1000000;
     int boatTapsDone_ = 0;
     double lastBoatTap_ = -100;
     bool inIntermission_ = false;
