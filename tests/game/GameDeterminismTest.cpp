@@ -25,11 +25,12 @@
 #include "game/patterns/BulletManager.h"
 #include "game/player/DragPlayer.h"
 #include "game/progress/CurrentRunMetrics.h"
+#include "game/progress/IntroScene.h"
 #include "tests/game/progress/ProgressFixture.h"
 
 namespace {
 
-constexpr uint64_t kPinnedHash = 0x7226b66059026685;
+constexpr uint64_t kPinnedHash = 0x70afa42ebdb6172e;
 constexpr uint64_t kSeed = 7;
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kMenuFrames = 720;   // start-up, intro and menu: 12 s
@@ -104,6 +105,7 @@ void HashScene(gw::Engine& game, StateHash& h) {
 
 Played Play() {
     Played r;
+    IntroScene::ResetHandedOver();  // each play is a fresh start of the program
     const std::filesystem::path dir = progress_test::FreshDataDir();
     {
         gw::EngineOptions o = progress_test::OptionsFor(dir);
