@@ -63,6 +63,29 @@ INSTANTIATE_TEST_SUITE_P(Table, PressBeforeTheMenu,
                                            PressCase{"JustBeforeTheIntro", 2.9, 900, 1700}),
                          gw::test::ByName{});
 
+// From the program's own first scene: presses all through the first three seconds, on the
+// asset loading screen and then on the game's own, start nothing.
+class PressFromTheFirstScene : public MenuFlow {
+protected:
+    PressFromTheFirstScene() { Send({{"op", "load"}, {"scene", "Loading"}}); }
+};
+
+TEST_F(PressFromTheFirstScene, StartsNoRunInTheFirstThreeSeconds) {
+    ASSERT_EQ(scene().name(), "Loading");
+    bool sawMain = false;
+    for (int frame = 0; frame < 180; frame += 10) {
+        Tap(200.0f + static_cast<float>(frame) * 3.0f, 1500.0f);
+        StepFrames(8);
+        if (scene().name() == "Main") {
+            sawMain = true;
+            EXPECT_FALSE(Started()) << "frame " << frame;
+        }
+    }
+    ASSERT_TRUE(sawMain) << "the game scene opens within the three seconds";
+    StepToMenu();
+    EXPECT_FALSE(Started());
+}
+
 TEST_F(MenuFlow, UnlockAllOpensEveryLevelAtOnceAndLockedLevelsShowALock) {
     StepToMenu();
     EXPECT_TRUE(Get("Canvas/MainMenu/Levels/Level0", "Button", "interactable"));
