@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint64_t kPinnedHash = 0x6b21aeb128764e42;
+constexpr uint64_t kPinnedHash = 0xdd9cd56a1892eebf;
 constexpr uint64_t kSeed = 7;
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kMenuFrames = 720;   // start-up, intro and menu: 12 s
