@@ -4,6 +4,10 @@
 # simulated one changes only when a step runs.
 set -euo pipefail
 bin="$1"
+# A save folder of its own: the shared default one holds whatever other runs left there (another
+# start level, other obelisks), and the bullet this looks at may then not be flying yet.
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
 {
   echo '{"op":"step","frames":720}'
   echo '{"op":"touch","phase":"began","x":900,"y":250}'
@@ -19,7 +23,7 @@ bin="$1"
     echo '{"op":"get","path":"BulletPool/Bullet"}'
   done
   echo '{"op":"quit"}'
-} | "$bin" --drive --seed 3 2>/dev/null > /tmp/gemwake_drawn_motion.$$
+} | "$bin" --drive --seed 3 --data-dir "$data" 2>/dev/null > /tmp/gemwake_drawn_motion.$$
 gets=$(grep '"drawnPosition"' /tmp/gemwake_drawn_motion.$$ || true)
 rm -f /tmp/gemwake_drawn_motion.$$
 [ "$(echo "$gets" | wc -l)" -eq 12 ] || { echo "expected 12 answers with a drawnPosition"; exit 1; }
