@@ -11,6 +11,7 @@
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
 #include "game/course/IntermissionBanner.h"
+#include "game/course/TurnSignal.h"
 #include "game/difficulty/DifficultyController.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/difficulty/TimedRun.h"
@@ -77,6 +78,7 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<InWaterDeath>("InWaterDeath");
     gw::TypeRegistry::Register<GemBoatController>("GemBoatController");
     gw::TypeRegistry::Register<IntermissionBanner>("IntermissionBanner");
+    gw::TypeRegistry::Register<TurnSignal>("TurnSignal");
     gw::TypeRegistry::Register<EnemySpawner>("EnemySpawner");
     gw::TypeRegistry::Register<EnemyController>("EnemyController");
     gw::TypeRegistry::Register<ObeliskAnimation>("ObeliskAnimation");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/app/Engine.h"
 #include "engine/scene/Fields.h"
@@ -82,6 +83,7 @@ void ExperimentalPathing::Describe(Fields& f) {
     f("lastDirChange", lastDirChange);
     f("changeTimer", changeTimer);
     f("changeChance", changeChance);
+    f("turnClearance", turnClearance);
     f("Intermission", Intermission);
     f("intermissionStarted", intermissionStarted);
     f("intermissionInfo", intermissionInfo);
@@ -214,15 +216,33 @@ void ExperimentalPathing::ApplyPendingTurn(const Camera& cam) {
     // The corner comes toward the camera from ahead (positive along the travel), so once it is
     // that close it has reached the window, and one that is already past it (a long frame) turns
     // at once rather than never.
-    vec3 axis = DirectionVector(curDirection);
-    vec3 offset = rear->transform().position() - cam.transform().position();
-    float along = glm::dot(offset, axis);
-    vec2 half = cam.halfExtents();
-    float halfView = axis.x != 0 ? half.x : half.y;
-    const float pathHalfWidth = pathOffset / 8;  // two of the tile's eight cells
-    if (along + pathHalfWidth > halfView + 0.05f) return;
+    if (DistanceToTurnWindow(*rear, cam) > 0) return;
     curDirection = nextDirection;
     PlayDirectionAnimation();
+}
+
+float ExperimentalPathing::DistanceToTurnWindow(const GameObject& corner, const Camera& cam) const {
+    vec3 axis = DirectionVector(curDirection);
+    vec3 offset = corner.transform().position() - cam.transform().position();
+    float along = glm::dot(offset, axis);
+    vec2 half = cam.halfExtents();
+    float halfView = axis.x != 0 ? half.x : half.y - std::max(turnClearance, 0.0f);
+    const float pathHalfWidth = pathOffset / 8;  // two of the tile's eight cells
+    return along + pathHalfWidth - (halfView + 0.05f);
+}
+
+float ExperimentalPathing::SecondsToTurn() const {
+    constexpr float kNever = std::numeric_limits<float>::infinity();
+    const Camera* cam = Camera::main();
+    if (!cam || !cornerSpawned || curDirection == nextDirection) return kNever;
+    for (const auto& ref : pathObjects) {
+        const GameObject* t = ref.Get();
+        if (!t || t->name() != kTurnName) continue;
+        float distance = DistanceToTurnWindow(*t, *cam);
+        if (distance <= 0) return 0;
+        return pathSpeed > 0 ? distance / pathSpeed : kNever;
+    }
+    return kNever;
 }
 
 GameObject* ExperimentalPathing::CheckTurns(GameObject* path) {

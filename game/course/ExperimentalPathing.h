@@ -56,6 +56,9 @@ public:
     float lastDirChange = 0;
     float changeTimer = 3;
     float changeChance = 25;
+    // How far inside the top and bottom of the view a turn of vertical travel waits for its
+    // crossing, in world units: the new stretch then runs clear of the HUD there.
+    float turnClearance = 0;
     bool Intermission = false;
     bool intermissionStarted = false;
     gw::Ref<gw::GameObject> intermissionInfo;
@@ -76,6 +79,9 @@ public:
     gw::Transform* GetGemPath();
     void ClearPathes();
     bool GetIntermission() { return Intermission; }
+    // Game seconds at the current speed before the corner already laid turns the course (0 when
+    // it is due now); infinity when no turn is coming or the course stands still.
+    float SecondsToTurn() const;
     void StartIntermission();
 
     // True when the renderer's world box is wholly or partly inside the camera's view.
@@ -87,6 +93,9 @@ private:
     void Render();
     // Turns the course once the corner is the rearmost tile and its crossing is wholly in view.
     void ApplyPendingTurn(const gw::Camera& cam);
+    // How much further, along the travel, the corner moves before its crossing reaches the place
+    // where the course turns (0 or less: it is there).
+    float DistanceToTurnWindow(const gw::GameObject& corner, const gw::Camera& cam) const;
     gw::GameObject* CheckTurns(gw::GameObject* path);
     void PlayDirectionAnimation();
     gw::Sequence IntermissionTimer(float t);

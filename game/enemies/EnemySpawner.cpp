@@ -4,6 +4,7 @@
 
 #include "engine/scene/Methods.h"
 #include "engine/math/Random.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 
@@ -16,6 +17,7 @@ void EnemySpawner::Describe(gw::Fields& f) {
     f("arcObelisk", arcObelisk);
     f("arcObeliskFromLevel", arcObeliskFromLevel);
     f("arcObeliskChance", arcObeliskChance);
+    f("footprint", footprint);
 }
 
 void EnemySpawner::Bind(gw::Methods& m) {
@@ -73,6 +75,16 @@ bool EnemySpawner::IsOccupied(const gw::GameObject* spawnPoint) const {
                        [&](auto& e) { return e.second.Get() == spawnPoint; });
 }
 
+bool EnemySpawner::StandsInWater(const gw::GameObject& spawnPoint) const {
+    const gw::vec2 at(spawnPoint.transform().position());
+    const gw::vec2 half = footprint * 0.5f;
+    const uint32_t water = 1u << kWaterLayer;
+    for (gw::vec2 corner : {gw::vec2(0, 0), gw::vec2(-half.x, -half.y), gw::vec2(half.x, -half.y),
+                            gw::vec2(-half.x, half.y), gw::vec2(half.x, half.y)})
+        if (!gw::Physics2D::OverlapPoint(at + corner, water)) return false;
+    return true;
+}
+
 bool EnemySpawner::ArcObeliskStanding() const {
     return std::any_of(arcStanding_.begin(), arcStanding_.end(), [&](const gw::Ref<gw::GameObject>& o) {
         return o && std::any_of(activeObelisks.begin(), activeObelisks.end(), [&](auto& e) { return e.first == o; });
@@ -95,11 +107,19 @@ void EnemySpawner::SpawnEnemy() {
     auto& rng = gw::Random::Global();
     bool arc = false;
     const gw::TemplateRef& tmpl = PickTemplate(arc);
-    int count = static_cast<int>(obeliskSpawnLocations.size());
-    gw::GameObject* point = gw::At(obeliskSpawnLocations, rng.Range(0, count), "obeliskSpawnLocations").Get();
+    // An obelisk stands in the water beside the course, never on the stone the character runs
+    // on: the draw is among the points whose whole footprint is water now (all of them when none
+    // is, as on a course with no water colliders).
+    std::vector<gw::GameObject*> points;
+    for (auto& ref : obeliskSpawnLocations)
+        if (gw::GameObject* p = ref.Get(); p && StandsInWater(*p)) points.push_back(p);
+    if (points.empty())
+        for (auto& ref : obeliskSpawnLocations) points.push_back(ref.Get());
+    int count = static_cast<int>(points.size());
+    gw::GameObject* point = gw::At(points, rng.Range(0, count), "obeliskSpawnLocations");
     // Up to five new picks avoid a taken point; the sixth pick stands even if taken.
     for (int tries = 0; tries < 5 && IsOccupied(point); ++tries)
-        point = gw::At(obeliskSpawnLocations, rng.Range(0, count), "obeliskSpawnLocations").Get();
+        point = gw::At(points, rng.Range(0, count), "obeliskSpawnLocations");
     if (!point) throw gw::EngineError("spawn point is gone");
     if (point->IsDestroyed()) return;
     gw::GameObject& o = gw::Instantiate(tmpl, point);

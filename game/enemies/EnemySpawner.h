@@ -26,6 +26,10 @@ public:
     std::vector<gw::TemplateRef> arcObelisk;
     int32_t arcObeliskFromLevel = 5;
     int32_t arcObeliskChance = 35;
+    // The ground an obelisk covers round its spawn point, in world units; it goes only where all
+    // of it is water (the "Water" layer).
+    gw::vec2 footprint{1.2f, 2.5f};
+    static constexpr int kWaterLayer = 4;
 
     bool SpawnEnemies() const { return spawnEnemies; }
     void SetSpawnEnemies(bool on) { spawnEnemies = on; }
@@ -47,6 +51,7 @@ private:
     void SpawnEnemy();
     int32_t RequiredObeliskCount();
     bool IsOccupied(const gw::GameObject* spawnPoint) const;
+    bool StandsInWater(const gw::GameObject& spawnPoint) const;
     // The template for the next obelisk; `arc` says whether it is an arc obelisk.
     const gw::TemplateRef& PickTemplate(bool& arc);
     bool ArcObeliskStanding() const;

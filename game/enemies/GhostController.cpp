@@ -4,6 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/app/Engine.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/scene/Methods.h"
 
 void GhostController::Describe(gw::Fields& f) {
@@ -40,7 +41,11 @@ gw::Sequence GhostController::Glide(gw::Ref<gw::GameObject> target, float rate) 
     }
 }
 
-gw::Sequence GhostController::EnterScreenSequence() { co_await Glide(inViewLocation, entranceSpeed); }
+gw::Sequence GhostController::EnterScreenSequence() {
+    // The ghost is heard as it comes: its own sound, set on its object in the scene.
+    if (auto* voice = GetComponent<gw::AudioSource>()) voice->Play();
+    co_await Glide(inViewLocation, entranceSpeed);
+}
 
 gw::Sequence GhostController::ExitScreenSequence() {
     Attack();

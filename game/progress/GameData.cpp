@@ -83,6 +83,9 @@ gw::Sequence GameData::LoadGame() {
         gemsLost = save.gemsLost;
         distanceTravelled = save.distanceTravelled;
         SetPlayCounter(save.playsUntilAd);
+    } else if (diff) {
+        // No progress read: the level stays the difficulty's own, and the menu says which.
+        SetLabel(menuDisplay, std::to_string(diff->curLevel));
     }
     co_await gw::GameSeconds(3);
     loadingScreen->SetActive(false);

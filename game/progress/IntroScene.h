@@ -15,6 +15,10 @@ public:
     int32_t loops = 0;     // never reset
     int32_t maxLoops = 3;  // loops before "Exit"
     float transitionSpeed = 2;
+    // Once an intro has handed over to the menu in this session, the next scene's intro (after
+    // End Run reloads it) hands over at once: a player back from a death waits only for the
+    // loading screen. Off unless the scene sets it.
+    bool skipOnReplay = false;
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
@@ -23,6 +27,10 @@ public:
     void incrementLoop();
     void ShowMenu();
     void QuickShowMenu();
+
+    // Whether an intro has handed over to the menu in this session; tests reset it.
+    static bool HandedOver();
+    static void ResetHandedOver();
 
 private:
     gw::Sequence ExitTime();

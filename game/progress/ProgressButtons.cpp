@@ -15,6 +15,7 @@ void ProgressButtons::Describe(gw::Fields& f) {
     f("gameData", gameData);
     f("diff", diff);
     f("menuDisplay", menuDisplay);
+    f("lockMark", lockMark);
 }
 
 void ProgressButtons::Bind(gw::Methods& m) {
@@ -46,6 +47,7 @@ gw::Sequence ProgressButtons::initialize() {
     // The first check runs at activation, before btn is looked up: wait at least one frame then.
     while (!(gameData->dataLoaded && btn)) co_await gw::NextFrame{};
     btn->interactable = gameData->highestLevelReached >= level;
+    if (gw::GameObject* lock = lockMark.Get()) lock->SetActive(!btn->interactable);
 }
 
 void ProgressButtons::SetLevel() {

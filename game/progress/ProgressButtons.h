@@ -17,6 +17,8 @@ public:
     gw::Ref<GameData> gameData;
     gw::Ref<ExperimentalDifficulty> diff;
     gw::Ref<gw::Text> menuDisplay;
+    // Shown while the button is locked (optional), so a locked level looks locked, not just grey.
+    gw::Ref<gw::GameObject> lockMark;
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;

@@ -25,6 +25,7 @@
 #include "game/patterns/BulletManager.h"
 #include "game/player/DragPlayer.h"
 #include "game/progress/CurrentRunMetrics.h"
+#include "game/progress/IntroScene.h"
 #include "tests/game/progress/ProgressFixture.h"
 
 namespace {
@@ -104,6 +105,7 @@ void HashScene(gw::Engine& game, StateHash& h) {
 
 Played Play() {
     Played r;
+    IntroScene::ResetHandedOver();  // each play is a fresh start of the program
     const std::filesystem::path dir = progress_test::FreshDataDir();
     {
         gw::EngineOptions o = progress_test::OptionsFor(dir);

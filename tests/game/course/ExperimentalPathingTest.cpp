@@ -12,9 +12,11 @@
 #include "engine/math/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Text.h"
 #include "game/GameComponents.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
+#include "game/course/TurnSignal.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
@@ -372,6 +374,90 @@ INSTANTIATE_TEST_SUITE_P(
                       LongFrameCase{"QuarterAtTopSpeed", 0.25, 13}, LongFrameCase{"CapAtTopSpeed", 0.3333, 13},
                       LongFrameCase{"CapAtTwiceTopSpeed", 0.3333, 26}, LongFrameCase{"CapAtSixty", 0.3333, 60}),
     test::ByName{});
+
+// Turns of vertical travel wait until their crossing is `turnClearance` inside the top or bottom
+// of the view, so the new stretch runs clear of the HUD; the course tells how long until a turn,
+// and the turn signal shows it for its lead time and no longer.
+struct ClearanceCase {
+    std::string name;
+    float clearance;
+    float speed;
+};
+
+void PrintTo(const ClearanceCase& c, std::ostream* os) { *os << c.name; }
+
+class TurnClearance : public CourseTest, public ::testing::WithParamInterface<ClearanceCase> {};
+
+TEST_P(TurnClearance, TheNewStretchLiesInsideTheClearanceAndIsSignalledAhead) {
+    Random::Global().Seed(21);
+    const ClearanceCase& c = GetParam();
+    auto& p = MakeCourse(c.speed);
+    p.changeTimer = 0;
+    p.changeChance = -1;  // every roll prepares a turn
+    p.turnClearance = c.clearance;
+    GameObject& ui = scene().CreateObject("TurnSignal");
+    auto& signal = ui.AddComponent<TurnSignal>();
+    GameObject& banner = scene().CreateObject("Banner", &ui);
+    banner.SetActive(false);
+    auto& caption = banner.AddComponent<Text>();
+    signal.pathing = &p;
+    signal.banner = &banner;
+    signal.label = &caption;
+    signal.leadSeconds = 2.5f;
+    const double dt = 1.0 / 60.0;
+    Dir dir = p.curDirection;
+    std::vector<float> seconds;  // SecondsToTurn, frame by frame
+    std::vector<bool> shown;     // the banner, frame by frame
+    int verticalTurns = 0;
+    for (int f = 0; f < 30000 && verticalTurns < 3; ++f) {
+        Step(1, dt);
+        if (p.curDirection != dir) {
+            const vec3 crossing = p.pathObjects[0]->transform().position();
+            if (IsVertical(dir)) {
+                ++verticalTurns;
+                const float reach = std::fabs(crossing.y) + 3.84f;
+                EXPECT_LE(reach, 9.6f - c.clearance + 0.06f) << "frame " << f;
+                EXPECT_GE(reach, 9.6f - c.clearance - c.speed * dt - 0.06f) << "frame " << f << ": turned late";
+            }
+            // Two seconds ahead the wait was two seconds, and the banner was up; three seconds
+            // ahead it was not yet.
+            const size_t at = seconds.size();
+            ASSERT_GE(at, 200u);
+            EXPECT_NEAR(seconds[at - 120], 2.0f, 0.05f) << "frame " << f;
+            EXPECT_TRUE(shown[at - 120]) << "frame " << f;
+            EXPECT_FALSE(shown[at - 180]) << "frame " << f;
+            EXPECT_EQ(caption.text, TurnSignal::Wording(p.curDirection));
+            dir = p.curDirection;
+            seconds.clear();
+            shown.clear();
+        }
+        seconds.push_back(p.SecondsToTurn());
+        shown.push_back(banner.activeSelf());
+        if (dir == p.curDirection && !p.cornerSpawned) {
+            EXPECT_FALSE(banner.activeSelf()) << "frame " << f << ": no turn is coming";
+        }
+    }
+    EXPECT_EQ(verticalTurns, 3);
+    EXPECT_EQ(Errors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TurnClearance,
+                         ::testing::Values(ClearanceCase{"NoClearance", 0, 8}, ClearanceCase{"TwoUnits", 2, 8},
+                                           ClearanceCase{"TwoUnitsAtTopSpeed", 2, 13},
+                                           ClearanceCase{"ThreeUnitsSlow", 3, 5}),
+                         test::ByName{});
+
+TEST(TurnSignalWording, SaysWhichWayTheCourseGoes) {
+    EXPECT_NE(TurnSignal::Wording(Dir::Left).find("LEFT"), std::string::npos);
+    EXPECT_NE(TurnSignal::Wording(Dir::Right).find("RIGHT"), std::string::npos);
+    EXPECT_NE(TurnSignal::Wording(Dir::Up).find("UP"), std::string::npos);
+    EXPECT_NE(TurnSignal::Wording(Dir::Down).find("DOWN"), std::string::npos);
+}
+
+TEST_F(CourseTest, NoTurnComingIsForeverAway) {
+    auto& p = MakeCourse(0);
+    EXPECT_TRUE(std::isinf(p.SecondsToTurn()));
+}
 
 TEST_F(CourseTest, TurnRollsFollowTheChanceAndTheCooldown) {
     struct Case {

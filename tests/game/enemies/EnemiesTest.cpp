@@ -13,6 +13,8 @@
 #include "game/enemies/EnemySpawner.h"
 #include "game/enemies/GhostController.h"
 #include "game/enemies/ObeliskAnimation.h"
+#include "engine/physics/Collision.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -174,6 +176,59 @@ TEST_F(EnemiesTest, SixPicksAvoidATakenPointExceptWhenAllHitIt) {
     EXPECT_GT(shared, trials / 64 / 3);
     EXPECT_LT(shared, trials / 64 * 3);
 }
+
+// Obelisks stand in the water: a point counts only where the obelisk's whole footprint is on the
+// "Water" layer; with no water at all every point counts, as before.
+struct WaterCase {
+    const char* name;
+    bool water;          // a water area covering x from 2 to 8
+    gw::vec3 points[2];  // the spawn points
+    int wantUses[2];     // which points may be chosen: 1 yes, 0 never
+};
+
+class ObeliskGround : public EnemiesTest, public ::testing::WithParamInterface<WaterCase> {};
+
+TEST_P(ObeliskGround, OnlyPointsWhollyOverWaterAreChosen) {
+    const WaterCase& c = GetParam();
+    if (c.water) {
+        auto& w = scene().CreateObject("Water");
+        w.SetLayer(EnemySpawner::kWaterLayer);
+        w.transform().SetPosition({5, 0, 0});
+        auto& box = w.AddComponent<gw::BoxCollider2D>();
+        box.isTrigger = true;
+        box.size = {6, 30};
+    }
+    gw::GameObject* points[2] = {&AddSpawnPoint(c.points[0]), &AddSpawnPoint(c.points[1])};
+    Step();
+    int uses[2] = {0, 0};
+    for (int i = 0; i < 200; ++i) {
+        gw::Random::Global().Seed(500 + i);
+        spawner->spawnEnemies = true;
+        spawner->obeliskCount = 0;
+        spawner->ObeliskDeath();  // count -1 -> places the level's one obelisk (and one more)
+        for (auto& entry : spawner->activeObelisks) uses[entry.second.Get() == points[1]]++;
+        spawner->spawnEnemies = false;
+        for (auto& entry : spawner->activeObelisks) scene().Destroy(entry.first.Get());
+        spawner->activeObelisks.clear();
+        Step();
+    }
+    EXPECT_EQ(Errors(), 0);
+    for (int k = 0; k < 2; ++k) {
+        if (c.wantUses[k]) {
+            EXPECT_GT(uses[k], 0) << "point " << k;
+        } else {
+            EXPECT_EQ(uses[k], 0) << "point " << k << " is on the stone";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ObeliskGround,
+    ::testing::Values(WaterCase{"TheStonePointIsNeverUsed", true, {{-3, 5, 0}, {4, 5, 0}}, {0, 1}},
+                      WaterCase{"AFootprintOverTheShoreIsNotWater", true, {{2.3f, 5, 0}, {4, 5, 0}}, {0, 1}},
+                      WaterCase{"TwoWaterPointsShareTheDraw", true, {{3, 0, 0}, {6, 0, 0}}, {1, 1}},
+                      WaterCase{"NoWaterAnywhereUsesEveryPoint", false, {{-3, 5, 0}, {4, 5, 0}}, {1, 1}}),
+    gw::test::ByName{});
 
 TEST(ObeliskFacing, LocalDownPointsAtThePlayer) {
     const gw::vec3 dirs[] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {3, 4, 0}, {-2, -7, 0}};

@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/GameComponents.h"
+#include "game/progress/IntroScene.h"
 #include "game/progress/SaveFile.h"
 #include "game/progress/SaveWriter.h"
 
@@ -44,6 +45,7 @@ protected:
         gw::RegisterEngineComponents();
         RegisterGameComponents();
         gw::Log::Clear();
+        IntroScene::ResetHandedOver();  // each test starts the program afresh
         engine.ResetScene("Main");
     }
     ~ProgressFixture() override {
