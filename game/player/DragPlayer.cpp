@@ -144,13 +144,14 @@ void DragPlayer::OnFrame() {
         vec3 f = ScreenPointToWorld(touch.position);
         switch (touch.phase) {
             case TouchPhase::Began:
-                if (!started && PressGoesToUi(touch.position)) break;
+                touchOnUi_ = !started && PressGoesToUi(touch.position);
+                if (touchOnUi_) break;
                 if (!started) StartRun();
                 SetTouchPosition();
                 Time::SetTimeScale(slowMotion ? timeSlow : 1.0f);
                 break;
             case TouchPhase::Moved:
-                if (dead) return;
+                if (dead || touchOnUi_) return;
                 MoveTo(vec2(f.x - deltaX, f.y - deltaY));
                 TrailFollow();
                 break;
@@ -170,7 +171,8 @@ void DragPlayer::OnFrame() {
 }
 
 void DragPlayer::OnPointerDown() {
-    if (!started && PressGoesToUi(Input::mousePosition())) return;
+    pointerOnUi_ = !started && PressGoesToUi(Input::mousePosition());
+    if (pointerOnUi_) return;
     if (!started && Engine::Get().scene().name() == "Main") StartRun();
     vec3 p = ScreenPointToWorld(Input::mousePosition());
     offset = transform().position() - p;
@@ -178,7 +180,7 @@ void DragPlayer::OnPointerDown() {
 }
 
 void DragPlayer::OnPointerHeld() {
-    if (dead) return;
+    if (dead || pointerOnUi_) return;
     vec3 p = ScreenPointToWorld(Input::mousePosition()) + offset;
     MoveTo(vec2(p.x, p.y));
     TrailFollow();

@@ -106,6 +106,10 @@ public:
     static bool VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Camera& camera);
 
 private:
+    // The finger (or the pointer) went down on the UI before a run: it drags nothing until it lifts,
+    // or the character would jump under it with the deltas of an earlier press.
+    bool touchOnUi_ = false;
+    bool pointerOnUi_ = false;
     void PlayMusic();
     void SetTouchPosition();
     void MoveTo(gw::vec2 target);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/scene/GameObject.h"
 #include "game/progress/AudioController.h"
@@ -62,6 +63,28 @@ INSTANTIATE_TEST_SUITE_P(Table, PressBeforeTheMenu,
                                            PressCase{"TwoSecondsInAtTheTop", 2.0, 300, 200},
                                            PressCase{"JustBeforeTheIntro", 2.9, 900, 1700}),
                          gw::test::ByName{});
+
+// A finger that went down on the loading screen and then drags moves nothing: the character does
+// not jump under it (with the offsets of some earlier press) and cannot be dragged into the water
+// before any run has started.
+TEST_F(MenuFlow, ADragThatBeganOnTheLoadingScreenMovesNothing) {
+    StepSeconds(1.0);
+    ASSERT_TRUE(Active("Canvas/LoadingScreen"));
+    auto where = [&] { return Send({{"op", "get"}, {"path", "Player"}})["position"]; };
+    const nlohmann::json before = where();
+    Touch("began", 900, 250);
+    StepFrames(1);
+    for (int i = 0; i < 90; ++i) {
+        Touch("moved", 900 - 4.0f * i, 250 + 3.0f * i);
+        StepFrames(1);
+    }
+    EXPECT_EQ(where(), before) << "the character stays where the scene put it";
+    EXPECT_FALSE(Get("Player", "DragPlayer", "dead").get<bool>());
+    EXPECT_FALSE(Active("Canvas/DeathMenu"));
+    Touch("ended", 540, 520);
+    StepToMenu();
+    StartRun();
+}
 
 // From the program's own first scene: presses all through the first three seconds, on the
 // asset loading screen and then on the game's own, start nothing.
