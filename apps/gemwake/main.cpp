@@ -232,8 +232,7 @@ int main(int argc, char** argv) {
     sheet::SheetOptions so;
     app.add_option("--pattern-sheet", so.pattern,
                    "draw a pattern file every half second for four seconds into a contact sheet and exit")
-        ->type_name("FILE.json")
-        ->check(CLI::ExistingFile);
+        ->type_name("FILE.json");
     app.add_option("--out", so.out, "with --pattern-sheet: the PNG to write")->type_name("FILE.png")->check(kOutputFile);
     std::string importBulletml, importOut;
     app.add_option("--import-bulletml", importBulletml, "convert a BulletML file into a pattern template and exit")

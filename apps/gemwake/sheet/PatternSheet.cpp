@@ -9,6 +9,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Engine.h"
+#include "engine/core/Content.h"
 #include "engine/core/ContentError.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/Log.h"
@@ -47,6 +48,11 @@ gw::Image Compose(const std::vector<gw::Image>& cells, int columns, int gap, uin
 
 int RunPatternSheet(const SheetOptions& opt, std::ostream& out, std::ostream& err) {
     using gw::ExitStatus;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(opt.pattern, ec) && !gw::Content::Exists(opt.pattern)) {
+        err << "gemwake: --pattern-sheet: there is no file " << opt.pattern << " (nor in the content folder)\n";
+        return ExitStatus::kUsage;
+    }
     std::vector<gw::Image> cells;
     try {
         gw::EngineOptions eo;
