@@ -233,7 +233,9 @@ int main(int argc, char** argv) {
     app.add_option("--pattern-sheet", so.pattern,
                    "draw a pattern file every half second for four seconds into a contact sheet and exit")
         ->type_name("FILE.json");
-    app.add_option("--out", so.out, "with --pattern-sheet: the PNG to write")->type_name("FILE.png")->check(kOutputFile);
+    app.add_option("--out", so.out, "with --pattern-sheet: the PNG to write")
+        ->type_name("FILE.png")
+        ->check(kOutputFile);
     std::string importBulletml, importOut;
     app.add_option("--import-bulletml", importBulletml, "convert a BulletML file into a pattern template and exit")
         ->type_name("FILE.xml");

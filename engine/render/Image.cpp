@@ -22,9 +22,10 @@ void Image::Blit(const Image& src, int x, int y) {
     const int x0 = std::max(0, x), x1 = std::min(width, x + src.width);
     if (x0 >= x1) return;
     for (int row = std::max(0, y); row < std::min(height, y + src.height); ++row) {
-        const uint32_t* from = &src.pixels[static_cast<size_t>(row - y) * static_cast<size_t>(src.width) +
-                                           static_cast<size_t>(x0 - x)];
-        std::copy(from, from + (x1 - x0), &pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x0)]);
+        const uint32_t* from =
+            &src.pixels[static_cast<size_t>(row - y) * static_cast<size_t>(src.width) + static_cast<size_t>(x0 - x)];
+        std::copy(from, from + (x1 - x0),
+                  &pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x0)]);
     }
 }
 

@@ -284,7 +284,8 @@ bool Renderer::Capture(Image& out, std::string& error) {
         out = Image(offscreen_->w, offscreen_->h);
         SDL_LockSurface(offscreen_);
         for (int y = 0; y < offscreen_->h; ++y) {
-            const auto* row = static_cast<const uint8_t*>(offscreen_->pixels) + static_cast<ptrdiff_t>(y) * offscreen_->pitch;
+            const auto* row =
+                static_cast<const uint8_t*>(offscreen_->pixels) + static_cast<ptrdiff_t>(y) * offscreen_->pitch;
             std::memcpy(&out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width)], row,
                         static_cast<size_t>(out.width) * 4);
         }

@@ -239,7 +239,8 @@ void PatternLab::Step() {
 }
 
 void PatternLab::SetSpeed(float s) {
-    if (!(s > 0) || s > kMaxSpeed) throw gw::EngineError(fmt::format("speed {} is not above 0 and at most {}", s, kMaxSpeed));
+    if (!(s > 0) || s > kMaxSpeed)
+        throw gw::EngineError(fmt::format("speed {} is not above 0 and at most {}", s, kMaxSpeed));
     speed = s;
     ApplyClock();
 }
@@ -301,7 +302,8 @@ void PatternLab::Measure() {
     frameCosts_[costAt_] = ms;
     costAt_ = (costAt_ + 1) % frameCosts_.size();
     float sum = 0;
-    for (size_t i = 1; i <= kAverageFrames; ++i) sum += frameCosts_[(costAt_ + frameCosts_.size() - i) % frameCosts_.size()];
+    for (size_t i = 1; i <= kAverageFrames; ++i)
+        sum += frameCosts_[(costAt_ + frameCosts_.size() - i) % frameCosts_.size()];
     costMs = sum / static_cast<float>(kAverageFrames);
     peakCostMs = *std::max_element(frameCosts_.begin(), frameCosts_.end());
     if (BulletPattern* p = Shown()) {
@@ -314,9 +316,10 @@ void PatternLab::Measure() {
 
 std::string PatternLab::Overlay() {
     std::string clock = paused ? "PAUSED" : fmt::format("speed {:g}x", speed);
-    std::string s = fmt::format("{}\n{} in flight   {} fired   {:.3f} ms/frame (peak {:.3f})\n{}   rank {:g}   seed {}",
-                                file.empty() ? "no pattern on show" : Tail(file, 48) + fmt::format("   reloads {}", reloads),
-                                bulletsInFlight, bulletsFired, costMs, peakCostMs, clock, Rank(), seed);
+    std::string s =
+        fmt::format("{}\n{} in flight   {} fired   {:.3f} ms/frame (peak {:.3f})\n{}   rank {:g}   seed {}",
+                    file.empty() ? "no pattern on show" : Tail(file, 48) + fmt::format("   reloads {}", reloads),
+                    bulletsInFlight, bulletsFired, costMs, peakCostMs, clock, Rank(), seed);
     if (!fault.empty()) s += "\nFAULT: " + fault;
     return s;
 }

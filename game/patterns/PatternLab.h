@@ -97,12 +97,12 @@ private:
     BulletPattern* Shown() const;
 
     PatternLabFile watched_;
-    gw::TemplateRef template_;  // the last version of the file that loaded cleanly
+    gw::TemplateRef template_;                                       // the last version of the file that loaded cleanly
     std::vector<std::pair<std::string, gw::TemplateRef>> reloaded_;  // files reloaded here, newest version
     gw::Ref<gw::GameObject> shown_;
     std::vector<gw::Ref<gw::GameObject>> known_;  // pattern objects seen (or made) here
-    gw::Ref<gw::GameObject> stage_;  // where the pattern on show stands (it starts again there)
-    bool showing_ = false;  // a pattern was on show and has not been cleared
+    gw::Ref<gw::GameObject> stage_;               // where the pattern on show stands (it starts again there)
+    bool showing_ = false;                        // a pattern was on show and has not been cleared
     double nextLook_ = 0;
     double lastCost_ = 0;
     std::array<float, 60> frameCosts_{};  // ms, the last second of frames at 60 a second

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 PatternLabFile::PatternLabFile(std::string path) : path_(std::move(path)) {}
 
-std::string PatternLabFile::DiskPath() const { return gw::Content::Exists(path_) ? gw::Content::FullPath(path_) : path_; }
+std::string PatternLabFile::DiskPath() const {
+    return gw::Content::Exists(path_) ? gw::Content::FullPath(path_) : path_;
+}
 
 PatternLabFile::Stamp PatternLabFile::Now() const {
     Stamp s;

@@ -61,7 +61,8 @@ struct SimulationCost {
             if (cost_) start_ = std::chrono::steady_clock::now();
         }
         ~Span() {
-            if (cost_) cost_->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+            if (cost_)
+                cost_->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         }
         Span(const Span&) = delete;
         Span& operator=(const Span&) = delete;

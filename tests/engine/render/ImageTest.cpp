@@ -66,7 +66,8 @@ TEST(Image, APngReadsBackAsWrittenAndAFailedWriteLeavesNothing) {
     EXPECT_EQ(argb->w, 5);
     EXPECT_EQ(argb->h, 3);
     auto px = [&](int x, int y) {
-        return static_cast<const uint32_t*>(argb->pixels)[static_cast<size_t>(y) * (argb->pitch / 4) + static_cast<size_t>(x)];
+        return static_cast<const uint32_t*>(
+            argb->pixels)[static_cast<size_t>(y) * (argb->pitch / 4) + static_cast<size_t>(x)];
     };
     EXPECT_EQ(px(0, 0), 0xFF102030u);
     EXPECT_EQ(px(2, 1), 0xFFFFFFFFu);

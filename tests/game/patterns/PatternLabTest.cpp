@@ -45,7 +45,8 @@ protected:
     Workbench() {
         gw::RegisterEngineComponents();
         RegisterGameComponents();
-        dir_ = fs::temp_directory_path() / fmt::format("gemwake-workbench-{}", ::testing::UnitTest::GetInstance()->random_seed());
+        dir_ = fs::temp_directory_path() /
+               fmt::format("gemwake-workbench-{}", ::testing::UnitTest::GetInstance()->random_seed());
         fs::create_directories(dir_);
         file_ = (dir_ / "ring.json").string();
         engine.LoadSceneNow("PatternLab");
@@ -190,13 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"P", [](PatternLab& l) { l.SetPaused(true); },
                 [](PatternLab& l) { return !l.paused && gw::Time::timeScale() == 1; }, "P again runs on"},
         KeyCase{"N", nullptr, [](PatternLab& l) { return l.paused; }, "N steps and stays paused"},
-        KeyCase{"K", nullptr, [](PatternLab& l) { return l.speed == 0.5f && gw::Time::timeScale() == 0.5f; }, "K slower"},
+        KeyCase{"K", nullptr, [](PatternLab& l) { return l.speed == 0.5f && gw::Time::timeScale() == 0.5f; },
+                "K slower"},
         KeyCase{"L", nullptr, [](PatternLab& l) { return l.speed == 2.0f; }, "L faster"},
-        KeyCase{"L", [](PatternLab& l) { l.SetSpeed(8); }, [](PatternLab& l) { return l.speed == 8.0f; }, "L stops at 8"},
-        KeyCase{"K", [](PatternLab& l) { l.SetSpeed(0.3f); }, [](PatternLab& l) { return l.speed == 0.2f; }, "K from between speeds"},
-        KeyCase{"I", nullptr, [](PatternLab& l) { return std::abs(l.Rank() - 0.1f) < 1e-6f && l.restarts == 2; }, "I raises the rank and restarts"},
+        KeyCase{"L", [](PatternLab& l) { l.SetSpeed(8); }, [](PatternLab& l) { return l.speed == 8.0f; },
+                "L stops at 8"},
+        KeyCase{"K", [](PatternLab& l) { l.SetSpeed(0.3f); }, [](PatternLab& l) { return l.speed == 0.2f; },
+                "K from between speeds"},
+        KeyCase{"I", nullptr, [](PatternLab& l) { return std::abs(l.Rank() - 0.1f) < 1e-6f && l.restarts == 2; },
+                "I raises the rank and restarts"},
         KeyCase{"U", nullptr, [](PatternLab& l) { return l.Rank() == 0; }, "U stops at rank 0"},
-        KeyCase{"E", [](PatternLab& l) { l.seed = 7; }, [](PatternLab& l) { return l.seed == 8 && l.restarts == 2; }, "E next seed"},
+        KeyCase{"E", [](PatternLab& l) { l.seed = 7; }, [](PatternLab& l) { return l.seed == 8 && l.restarts == 2; },
+                "E next seed"},
         KeyCase{"T", nullptr, [](PatternLab& l) { return l.restarts == 2 && l.bulletsFired == 8; }, "T restarts"}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return gw::test::CaseName(i.param.what); });
 

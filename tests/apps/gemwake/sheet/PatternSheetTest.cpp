@@ -37,7 +37,8 @@ TEST_P(SheetGrid, LaysTheFramesOutLeftToRightThenDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SheetGrid,
-                         ::testing::Values(GridCase{"eight in fours", 8, 4, 50, 46}, GridCase{"five in fours", 5, 4, 50, 46},
+                         ::testing::Values(GridCase{"eight in fours", 8, 4, 50, 46},
+                                           GridCase{"five in fours", 5, 4, 50, 46},
                                            GridCase{"fewer than a row", 3, 4, 38, 24},
                                            GridCase{"one column", 2, 1, 14, 46}),
                          [](const ::testing::TestParamInfo<GridCase>& i) { return gw::test::CaseName(i.param.name); });
