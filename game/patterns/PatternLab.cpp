@@ -317,9 +317,9 @@ void PatternLab::Measure() {
 std::string PatternLab::Overlay() {
     std::string clock = paused ? "PAUSED" : fmt::format("speed {:g}x", speed);
     std::string s =
-        fmt::format("{}\n{} in flight   {} fired   {:.3f} ms/frame (peak {:.3f})\n{}   rank {:g}   seed {}",
+        fmt::format("{}\n{} in flight ({} in all)   {} fired   {:.3f} ms/frame (peak {:.3f})\n{}   rank {:g}   seed {}",
                     file.empty() ? "no pattern on show" : Tail(file, 48) + fmt::format("   reloads {}", reloads),
-                    bulletsInFlight, bulletsFired, costMs, peakCostMs, clock, Rank(), seed);
+                    bulletsInFlight, BulletsInFlight(), bulletsFired, costMs, peakCostMs, clock, Rank(), seed);
     if (!fault.empty()) s += "\nFAULT: " + fault;
     return s;
 }

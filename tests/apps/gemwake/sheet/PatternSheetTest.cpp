@@ -65,7 +65,7 @@ TEST(PatternSheet, DrawsARealPatternAtItsTimes) {
     ASSERT_EQ(sheet::RunPatternSheet(o, said, err), gw::ExitStatus::kOk) << err.str();
     EXPECT_NE(said.str().find("4 frames of templates/patterns/b02_turning_rings.json, every 0.5 s"), std::string::npos)
         << said.str();
-    EXPECT_NE(said.str().find("(228 x 402 pixels)"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("(234 x 402 pixels)"), std::string::npos) << said.str();
     EXPECT_GT(fs::file_size(out), 1000u);
     fs::remove(out);
 
