@@ -29,7 +29,9 @@ TEST_P(ImageBlit, CopiesWhatFallsInsideAndNothingElse) {
     int green = 0;
     for (uint32_t p : target.pixels) green += p != 0xFF000000u;
     EXPECT_EQ(green, c.copied);
-    if (c.x >= 0 && c.y >= 0 && c.x < 4 && c.y < 4) EXPECT_EQ(target.At(c.x, c.y), 0xFFFF0000u);
+    if (c.x >= 0 && c.y >= 0 && c.x < 4 && c.y < 4) {
+        EXPECT_EQ(target.At(c.x, c.y), 0xFFFF0000u);
+    }
     EXPECT_EQ(target.pixels.size(), 16u);
 }
 
