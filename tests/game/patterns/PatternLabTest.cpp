@@ -1,11 +1,13 @@
 // The pattern lab's workbench in the real PatternLab scene: a pattern file of one's own on show,
 // edited on disk while the lab runs; its keys; the test character flying through its patterns.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <fmt/format.h>
@@ -45,9 +47,10 @@ protected:
     Workbench() {
         gw::RegisterEngineComponents();
         RegisterGameComponents();
-        dir_ = fs::temp_directory_path() /
-               fmt::format("gemwake-workbench-{}", ::testing::UnitTest::GetInstance()->random_seed());
-        fs::create_directories(dir_);
+        // A folder of its own: ctest runs the cases side by side.
+        std::string pattern = (fs::temp_directory_path() / "gemwake-workbench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        dir_ = pattern;
         file_ = (dir_ / "ring.json").string();
         engine.LoadSceneNow("PatternLab");
         lab = scene().Find("Lab/Emitter")->GetComponent<PatternLab>();
