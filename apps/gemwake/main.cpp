@@ -15,6 +15,7 @@
 #include "apps/gemwake/autoplay/Autopilot.h"
 #include "apps/gemwake/bulletml/Import.h"
 #include "apps/gemwake/demo/DemoComponents.h"
+#include "apps/gemwake/sheet/PatternSheet.h"
 #include "engine/app/Application.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/core/Content.h"
@@ -40,11 +41,12 @@ constexpr const char* kFooter = R"(Environment:
 
 Exit status:
   0  success
-  1  a check found faults (--check-patterns), or --autoplay logged an error or got stuck
+  1  a check found faults (--check-patterns), or --autoplay logged an error or got stuck, or
+     the pattern of --pattern-sheet logged an error as it flew (the sheet is still written)
   2  usage: a bad option, value or combination; an unknown scene; an unusable --data-dir
   3  content: no content folder, or a content file with a fault (named with object and field)
   4  run-time failure: no display or window; a save folder from the environment or a
-     screenshot that cannot be written)";
+     screenshot or contact sheet that cannot be written)";
 
 // Options that need another (one of `anyOf`), and options that cannot go together; checked after
 // parsing so that the message can say why.
@@ -66,11 +68,21 @@ const std::vector<Needs> kNeeds = {
     {"--shot-every", {"--screenshot"}, "the shots are named after the --screenshot prefix"},
     {"--ramp-table", {"--autoplay"}, "it sums up what the autopilot played"},
     {"-o", {"--import-bulletml"}, "it names the converted pattern file"},
+    {"--pattern-sheet", {"--out"}, "it names the contact sheet to write"},
+    {"--out", {"--pattern-sheet"}, "it names the contact sheet"},
 };
 
 const std::vector<const char*> kGameOptions = {
     "--headless", "--scene",    "--seed",    "--dt",         "--data-dir",   "--frames",     "--screenshot",
     "--drive",    "--autoplay", "--seconds", "--shot-every", "--ramp-table", "--fullscreen", "--windowed"};
+
+// A contact sheet is drawn headless from a seed: every game option but that one is out of place.
+std::vector<const char*> AllBut(const std::vector<const char*>& names, const char* keep) {
+    std::vector<const char*> out;
+    for (const char* n : names)
+        if (std::string(n) != keep) out.push_back(n);
+    return out;
+}
 
 const std::vector<Conflict> kConflicts = {
     {"--fullscreen", {"--windowed"}, "choose one"},
@@ -84,6 +96,8 @@ const std::vector<Conflict> kConflicts = {
     {"--check-patterns", kGameOptions, "it checks pattern files and exits"},
     {"--import-bulletml", kGameOptions, "it converts a file and exits"},
     {"--check-patterns", {"--import-bulletml"}, "each is a tool of its own"},
+    {"--pattern-sheet", AllBut(kGameOptions, "--seed"), "it draws a pattern headless and exits"},
+    {"--pattern-sheet", {"--check-patterns", "--import-bulletml"}, "each is a tool of its own"},
 };
 
 std::string OneOf(const std::vector<const char*>& names, const char* last) {
@@ -218,6 +232,13 @@ int main(int argc, char** argv) {
         ->check(Seconds(0, 1e7));
     app.add_flag("--ramp-table", ao.rampTable,
                  "with --autoplay: also print a line per level (time, bullets in flight, course speed, gems)");
+    sheet::SheetOptions so;
+    app.add_option("--pattern-sheet", so.pattern,
+                   "draw a pattern file every half second for four seconds into a contact sheet and exit")
+        ->type_name("FILE.json");
+    app.add_option("--out", so.out, "with --pattern-sheet: the PNG to write")
+        ->type_name("FILE.png")
+        ->check(kOutputFile);
     std::string importBulletml, importOut;
     app.add_option("--import-bulletml", importBulletml, "convert a BulletML file into a pattern template and exit")
         ->type_name("FILE.xml");
@@ -247,6 +268,10 @@ int main(int argc, char** argv) {
     demo::RegisterDemoComponents();
     if (app.get_option("--check-patterns")->count() > 0) return RunPatternCheck(checkPatterns, std::cout);
     if (!importBulletml.empty()) return bulletml::RunImport(importBulletml, importOut, std::cerr, std::cout);
+    if (!so.pattern.empty()) {
+        so.seed = o.seed;
+        return sheet::RunPatternSheet(so, std::cout, std::cerr);
+    }
     if (autoplay) {
         ao.dt = o.dt, ao.seed = o.seed, ao.dataDir = o.dataDir, ao.screenshot = o.screenshot;
         return autoplay::RunAutoplay(ao, std::cout, std::cerr);

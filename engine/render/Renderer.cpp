@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawTarget.h"
+#include "engine/render/Image.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/core/EngineError.h"
@@ -270,38 +272,32 @@ bool Renderer::Screenshot(const std::string& file, std::string& error) {
         error = "no file name given";
         return false;
     }
+    Image shot;
+    return Capture(shot, error) && shot.WritePng(file, error);
+}
+
+bool Renderer::Capture(Image& out, std::string& error) {
     if (!ensureTarget(error)) return false;
     DrawWorld();
     SDL_RenderFlush(renderer_);
-
-    SDL_Surface* shot = nullptr;
-    bool owned = false;
     if (headless_) {
-        shot = offscreen_;
-    } else {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        owned = true;
-        if (!shot ||
-            SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
-            error = std::string("cannot read the window: ") + SDL_GetError();
-            if (shot) SDL_FreeSurface(shot);
-            return false;
+        out = Image(offscreen_->w, offscreen_->h);
+        SDL_LockSurface(offscreen_);
+        for (int y = 0; y < offscreen_->h; ++y) {
+            const auto* row =
+                static_cast<const uint8_t*>(offscreen_->pixels) + static_cast<ptrdiff_t>(y) * offscreen_->pitch;
+            std::memcpy(&out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width)], row,
+                        static_cast<size_t>(out.width) * 4);
         }
+        SDL_UnlockSurface(offscreen_);
+        return true;
     }
-    // Written beside the target and renamed, so a failed write never leaves half a picture.
-    std::string temp = file + ".part";
-    int rc = IMG_SavePNG(shot, temp.c_str());
-    if (owned) SDL_FreeSurface(shot);
-    if (rc != 0) {
-        error = file + ": cannot write PNG: " + IMG_GetError();
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), file.c_str()) != 0) {
-        error = file + ": cannot write PNG";
-        std::remove(temp.c_str());
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    out = Image(w, h);
+    if (w <= 0 || h <= 0 ||
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), w * 4) != 0) {
+        error = std::string("cannot read the window: ") + SDL_GetError();
         return false;
     }
     return true;

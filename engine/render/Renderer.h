@@ -20,6 +20,7 @@ namespace gw {
 class RendererComponent;
 class Camera;
 struct Letterbox;
+struct Image;
 
 // Something drawn over the world in screen space (the UI), last in every frame that is drawn.
 class RenderOverlay {
@@ -57,6 +58,9 @@ public:
     void Render() override;
     // Draws the current frame and writes it as a PNG; false with a message on failure.
     bool Screenshot(const std::string& file, std::string& error);
+    // Draws the current frame into `out` (the offscreen surface headless, else the window's
+    // drawable); false with a message on failure.
+    bool Capture(Image& out, std::string& error);
     bool headless() const { return headless_; }
 
     SDL_Window* window() { return window_; }

@@ -6,7 +6,8 @@ namespace gw {
 
 void Clock::BeginFrame(double delta) {
     unscaledDelta_ = std::clamp(delta, 0.0, kMaxDelta);
-    deltaTime_ = unscaledDelta_ * timeScale_;
+    deltaTime_ = unscaledDelta_ * timeScale_ + extraTime_;
+    extraTime_ = 0;
     time_ += deltaTime_;
     realTime_ += unscaledDelta_;
     accumulator_ += deltaTime_;

@@ -27,6 +27,11 @@ public:
     float unscaledDeltaTime() const { return static_cast<float>(unscaledDelta_); }
     float timeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    // Game time the next frame runs on top of its scaled delta, whatever the time scale: how a
+    // tool steps a paused game by exactly one physics step. Not negative; adds up until used.
+    void AddGameTime(double seconds) {
+        if (seconds > 0) extraTime_ += seconds;
+    }
     uint64_t frameCount() const { return frame_; }
     uint64_t physicsStepCount() const { return steps_; }
     double fixedTime() const { return fixedTime_; }
@@ -41,6 +46,7 @@ private:
     double time_ = 0, realTime_ = 0, fixedTime_ = 0;
     double deltaTime_ = 0, unscaledDelta_ = 0;
     double accumulator_ = 0;
+    double extraTime_ = 0;
     float timeScale_ = 1;
     uint64_t frame_ = 0, steps_ = 0;
     bool inPhysicsStep_ = false;

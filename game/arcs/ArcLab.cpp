@@ -17,6 +17,7 @@
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/enemies/EnemySpawner.h"
 #include "game/patterns/BulletManager.h"
+#include "game/patterns/PatternLab.h"
 
 namespace {
 constexpr const char* kPreviewName = "Bullet Pattern";
@@ -40,6 +41,7 @@ void ArcLab::Describe(gw::Fields& f) {
     f("curveLanes", curveLanes);
     f("preview", preview);
     f("caption", caption);
+    f("workbench", workbench);
 }
 
 void ArcLab::Bind(gw::Methods& m) {
@@ -49,6 +51,7 @@ void ArcLab::Bind(gw::Methods& m) {
     m("ClearPreviews", &ArcLab::ClearPreviews);
     m("PreviewCount", &ArcLab::PreviewCount);
     m("SetSlowMotion", &ArcLab::SetSlowMotion);
+    m("SlowMotion", &ArcLab::SlowMotion);
     m("Caption", &ArcLab::Caption);
 }
 
@@ -153,7 +156,17 @@ int32_t ArcLab::PreviewCount() {
                                               [](auto& r) { return r->name() == kPreviewName && !r->IsDestroyed(); }));
 }
 
-void ArcLab::SetSlowMotion(bool on) { gw::Time::SetTimeScale(on ? kSlowMotion : 1.0f); }
+void ArcLab::SetSlowMotion(bool on) {
+    if (PatternLab* w = workbench.Get())
+        w->SetSpeed(on ? kSlowMotion : 1.0f);  // a paused lab stays paused
+    else
+        gw::Time::SetTimeScale(on ? kSlowMotion : 1.0f);
+}
+
+bool ArcLab::SlowMotion() {
+    if (PatternLab* w = workbench.Get()) return w->speed < 1.0f;
+    return gw::Time::timeScale() < 1.0f;
+}
 
 std::string ArcLab::Caption() {
     switch (mode) {
@@ -197,7 +210,7 @@ void ArcLab::Keys() {
     using gw::Input;
     for (int32_t m = kPatterns; m <= kPreview; ++m)
         if (Input::GetKeyDown(std::to_string(m))) SetMode(m);
-    if (Input::GetKeyDown("M")) SetSlowMotion(gw::Time::timeScale() >= 1.0f);
+    if (Input::GetKeyDown("M")) SetSlowMotion(!SlowMotion());
     int32_t step = Input::GetKeyDown("X") ? 1 : Input::GetKeyDown("Z") ? -1 : 0;
     if (mode == kArcSpawner) {
         if (step) SetLevel(level + step);

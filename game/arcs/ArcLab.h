@@ -3,7 +3,8 @@
 // 2 the arc spawner on its own enemy at a chosen level (with a ring of bouncing bullets on
 // demand), 3 weaving curve bullets, 4 the pattern preview tool. Keys 1-4 pick the mode; Z/X
 // change the level (mode 2) or the preview's bullet count (mode 4); B fires the bouncing ring;
-// Space builds a preview arc, R turns the tool, C clears the previews; M toggles slow motion.
+// Space builds a preview arc, R turns the tool, C clears the previews; M toggles slow motion
+// (through the lab's workbench, which owns the clock, when there is one).
 // The driver reaches the same through the bound methods. A caption says what is shown.
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@
 class EnemySpawner;
 class ExperimentalDifficulty;
 class EditorBulletPatternCreator;
+class PatternLab;
 
 class ArcLab : public gw::Component {
 public:
@@ -36,6 +38,7 @@ public:
     std::vector<gw::Ref<gw::GameObject>> curveLanes;  // where each lane's bullets appear, and their parent
     gw::Ref<EditorBulletPatternCreator> preview;
     gw::Ref<gw::Text> caption;
+    gw::Ref<PatternLab> workbench;  // the lab's clock: pause and speed
 
     void SetMode(int32_t m);
     void SetLevel(int32_t l);
@@ -45,6 +48,7 @@ public:
     void ClearPreviews();
     int32_t PreviewCount();
     void SetSlowMotion(bool on);
+    bool SlowMotion();
     std::string Caption();
 
     void Describe(gw::Fields& f) override;

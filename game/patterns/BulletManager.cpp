@@ -37,6 +37,7 @@ void BulletManager::OnCreate() {
 }
 
 void BulletManager::OnPhysicsStep() {
+    SimulationCost::Span span(&cost);
     const Bullet::StepContext ctx = Bullet::StepContext::Current();
     for (BulletList& list : bullets) {
         // Bullets made during the pass start stepping next time, as the engine's own pass does.

@@ -10,6 +10,7 @@
 #include "engine/core/EngineError.h"
 #include "engine/data/Template.h"
 #include "engine/scene/Component.h"
+#include "game/patterns/PatternTypes.h"
 
 class Bullet;
 class CurrentRunMetrics;
@@ -50,6 +51,8 @@ public:
     int32_t maxFanOut = 4096;              // bullets in flight that other bullets of a pattern fired
     static inline gw::Ref<BulletManager> instance;
     gw::Ref<CurrentRunMetrics> metrics;
+    // Time this pool's bullets and the patterns firing into it take (the workbench turns it on).
+    SimulationCost cost;
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;

@@ -99,6 +99,8 @@ void BulletPattern::Fault(int32_t i, const IndexWrapper& iw, const std::string& 
 
 BulletPattern::Next BulletPattern::Step(int32_t i, const IndexWrapper& iw, bool inBlock, double& seconds,
                                         int32_t& callee) {
+    BulletManager* pool = BulletManager::instance.Get();
+    SimulationCost::Span span(pool ? &pool->cost : nullptr);
     FireTag& ft = gw::At(fireTags, i, "fire tags");
     if (inBlock && iw.idx >= static_cast<int32_t>(ft.actions.size()))
         throw gw::EngineError("repeat block runs past the end of the fire tag (no matching EndRepeat)");

@@ -5,6 +5,7 @@
 //
 // Units: waits and durations in frames (x timePerFrame of the pool), angles in degrees with 0 up
 // the screen and positive turns clockwise, speeds in world units per second.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,31 @@ struct FrameBudget {
     uint64_t frame = ~uint64_t{0};
     int32_t used = 0;
     bool Spend(int32_t budget);
+};
+
+// Wall-clock time spent simulating patterns (fire tags, bullets and their scripts), for the
+// workbench's cost readout. Off unless a tool turns it on, so the game pays one branch per span.
+struct SimulationCost {
+    bool on = false;
+    double seconds = 0;  // measured so far; the reader takes differences
+
+    // Adds its own lifetime to `cost` when there is one and it is on.
+    class Span {
+    public:
+        explicit Span(SimulationCost* cost) : cost_(cost && cost->on ? cost : nullptr) {
+            if (cost_) start_ = std::chrono::steady_clock::now();
+        }
+        ~Span() {
+            if (cost_)
+                cost_->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        }
+        Span(const Span&) = delete;
+        Span& operator=(const Span&) = delete;
+
+    private:
+        SimulationCost* cost_;
+        std::chrono::steady_clock::time_point start_{};
+    };
 };
 
 // What a shot or a change may use: the bounds beyond which a speed or an angle is a fault in the

@@ -160,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::Values(
     Call{"screenshot with the driver", {"--drive", "--screenshot", "{tmp}/x.png"}, 2, Err, "--screenshot cannot go with --drive"},
     Call{"scene with autoplay", {"--autoplay", "--scene", "Demo"}, 2, Err, "--scene cannot go with --autoplay"},
     Call{"pattern check runs alone", {"--check-patterns", "--scene", "Main"}, 2, Err, "--check-patterns cannot go with --scene"},
+    Call{"sheet needs its picture", {"--pattern-sheet", "{tmp}/afile"}, 2, Err, "--pattern-sheet needs --out"},
+    Call{"picture needs a sheet", {"--headless", "--out", "{tmp}/x.png"}, 2, Err, "--out needs --pattern-sheet"},
+    Call{"sheet runs alone", {"--pattern-sheet", "{tmp}/afile", "--out", "{tmp}/x.png", "--headless"}, 2, Err, "--pattern-sheet cannot go with --headless"},
+    Call{"sheet of a missing file", {"--pattern-sheet", "{tmp}/missing.json", "--out", "{tmp}/x.png"}, 2, Err, "--pattern-sheet: there is no file {tmp}/missing.json"},
+    Call{"sheet into a missing folder", {"--pattern-sheet", "{tmp}/afile", "--out", "{tmp}/no/x.png"}, 2, Err, "--out: there is no folder {tmp}/no"},
     // Files written at the end are checked at the start
     Call{"screenshot into a missing folder", {"--headless", "--frames", "1", "--screenshot", "{tmp}/no/x.png"}, 2, Err, "--screenshot: there is no folder {tmp}/no"},
     Call{"screenshot onto a folder", {"--headless", "--frames", "1", "--screenshot", "{tmp}/empty"}, 2, Err, "--screenshot: {tmp}/empty is a folder"},
@@ -173,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::Values(
     // Content
     Call{"content folder without settings", {"--headless", "--frames", "1"}, 3, Err, "GEMWAKE_CONTENT_DIR={tmp}/empty: no settings.json there", "GEMWAKE_CONTENT_DIR={tmp}/empty"},
     Call{"pattern check finds a fault", {"--check-patterns", "{tmp}/missing.json"}, 1, Out, "1 fault(s)"},
-    Call{"pattern check of the game", {"--check-patterns"}, 0, Out, ", 0 fault(s)"}),
+    Call{"pattern check of the game", {"--check-patterns"}, 0, Out, ", 0 fault(s)"},
+    Call{"sheet of a file that is no pattern", {"--pattern-sheet", "{tmp}/afile", "--out", "{tmp}/x.png"}, 3, Err, "{tmp}/afile: line 1"},
+    Call{"sheet of a content pattern", {"--pattern-sheet", "templates/patterns/b01_aimed_triplets.json", "--out", "{tmp}/x.png", "--seed", "4"}, 0, Out, "{tmp}/x.png: 8 frames of templates/patterns/b01_aimed_triplets.json, every 0.5 s from 0.5 s (1110 x 978 pixels)"}),
     [](const ::testing::TestParamInfo<Call>& i) { return gw::test::CaseName(i.param.name); });
 // clang-format on
 

@@ -86,6 +86,28 @@ TEST_F(ClockTest, DeltaIsCappedAtAThirdOfASecond) {
     EXPECT_NEAR(Time::realtimeSinceStartup(), 1.0 / 3.0, 1e-9);
 }
 
+// A paused game stepped by hand: each added step is exactly one physics step in the next frame,
+// however long that frame is, and nothing moves between steps.
+TEST_F(ClockTest, AddedGameTimeStepsAPausedGameByExactlyOnePhysicsStep) {
+    auto& counter = scene().CreateObject("C").AddComponent<PhysicsCounter>();
+    Time::SetTimeScale(0);
+    Step(10);
+    EXPECT_EQ(counter.steps, 0);
+    for (double dt : {1.0 / 60, 1.0 / 144, 0.1}) {
+        const int before = counter.steps;
+        const double t = Time::time();
+        engine.clock().AddGameTime(Clock::kPhysicsStep);
+        Step(1, dt);
+        EXPECT_EQ(counter.steps, before + 1) << "frame of " << dt;
+        EXPECT_NEAR(Time::time() - t, Clock::kPhysicsStep, 1e-12);
+        Step(5, dt);
+        EXPECT_EQ(counter.steps, before + 1) << "still paused after the step";
+    }
+    engine.clock().AddGameTime(-1);
+    Step(1);
+    EXPECT_EQ(Time::deltaTime(), 0.0f) << "negative time is refused";
+}
+
 TEST_F(ClockTest, ANextPhysicsStepWaitEnteredInAStepResumesInTheNextStep) {
     auto& counter = scene().CreateObject("C").AddComponent<PhysicsCounter>();
     counter.StartSequence(counter.EveryStep());
