@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "engine/app/Engine.h"
+#include "engine/app/RunObserver.h"
 #include "engine/core/Log.h"
 #include "engine/app/Driver.h"
 #include "engine/core/ContentError.h"
@@ -104,6 +105,9 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
     eo.seed = opt.seed;
     eo.dataDir = opt.dataDir;
     eo.fullscreen = opt.fullscreen && !headless;
+    eo.headlessRules = opt.headlessRules;
+    RunObserver plain;
+    RunObserver& observer = opt.observer ? *opt.observer : plain;
     try {
         Settings settings = Settings::Load();
         if (!opt.scene.empty() && settings.SceneIndex(opt.scene) < 0) {
@@ -127,11 +131,12 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
 
         Engine engine(eo, std::move(settings));
         std::string sceneName = opt.scene.empty() ? StartScene(engine.settings()) : opt.scene;
+        observer.Started(engine, sceneName);
         engine.LoadSceneNow(sceneName);
 
         if (opt.drive) {
-            Driver driver(engine, [&] { engine.Frame(opt.dt); });
-            return driver.Run(in, out);
+            Driver driver(engine, [&] { observer.RunFrame(engine, opt.dt); });
+            return observer.Finished(engine, driver.Run(in, out));
         }
 
         auto last = std::chrono::steady_clock::now();
@@ -142,7 +147,7 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
                 delta = std::chrono::duration<double>(now - last).count();
                 last = now;
             }
-            engine.Frame(delta);
+            if (!observer.RunFrame(engine, delta)) break;
             if (!headless && engine.input().paused()) {
                 // In the background no frames run, and the time away counts for nothing.
                 auto pausedAt = std::chrono::steady_clock::now();
@@ -154,10 +159,10 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
             std::string e;
             if (!engine.renderer().Screenshot(opt.screenshot, e)) {
                 err << "gemwake: screenshot: " << e << "\n";
-                return ExitStatus::kRuntime;
+                return observer.Finished(engine, ExitStatus::kRuntime);
             }
         }
-        return ExitStatus::kOk;
+        return observer.Finished(engine, ExitStatus::kOk);
     } catch (const ContentError& e) {
         err << "gemwake: " << e.what() << "\n";
         return ExitStatus::kContent;

@@ -4,9 +4,12 @@
 // its message and a non-zero status.
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace gw {
+
+class RunObserver;
 
 // The process exit status, as --help and the manual page list it.
 struct ExitStatus {
@@ -15,6 +18,7 @@ struct ExitStatus {
     static constexpr int kUsage = 2;        // a bad option, value or combination; an unknown scene
     static constexpr int kContent = 3;      // no content folder, or a content file with a fault
     static constexpr int kRuntime = 4;      // no display, no window, saves or a screenshot that cannot be written
+    static constexpr int kDesync = 5;       // a replay's game state came apart from its recording's
 };
 
 struct AppOptions {
@@ -27,6 +31,8 @@ struct AppOptions {
     std::string screenshot;
     bool drive = false;
     bool fullscreen = false;  // the window covers the screen (a window only)
+    std::optional<bool> headlessRules;  // see EngineOptions
+    RunObserver* observer = nullptr;    // runs the frames when given (a recorder, a replay)
 };
 
 class Application {

@@ -10,6 +10,7 @@
 
 #include "apps/gemwake/autoplay/Planner.h"
 #include "engine/app/Engine.h"
+#include "engine/app/RunObserver.h"
 #include "engine/input/Input.h"
 #include "engine/math/Math.h"
 #include "engine/scene/GameObject.h"
@@ -28,6 +29,7 @@ struct AutoplayOptions {
     int boatTaps = 4;          // touches on the collection boat per intermission (each opening draws fresh wares)
     int continues = 1;         // continues after a rewarded advertisement per run, then End Run
     float gemRange = 6.0f;     // world units: gems further from the character are left alone
+    gw::RunObserver* observer = nullptr;  // told of the run's start and end (a recorder)
 };
 
 // Plays `options.seconds` of game time in a new engine. Returns the exit status (gw::ExitStatus):
