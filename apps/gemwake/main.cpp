@@ -73,13 +73,12 @@ const std::vector<Needs> kNeeds = {
 };
 
 // What a replay brings itself: its scene, seed, saves, frame deltas and input.
-const std::vector<const char*> kReplayBrings = {"--scene",  "--seed",     "--dt",     "--data-dir",
-                                                "--frames", "--drive",    "--autoplay", "--seconds",
-                                                "--shot-every", "--record"};
+const std::vector<const char*> kReplayBrings = {"--scene", "--seed",     "--dt",      "--data-dir",   "--frames",
+                                                "--drive", "--autoplay", "--seconds", "--shot-every", "--record"};
 
-const std::vector<const char*> kGameOptions = {"--headless",   "--scene",      "--seed",    "--dt",       "--data-dir",
-                                               "--frames",     "--screenshot", "--drive",   "--autoplay", "--seconds",
-                                               "--shot-every", "--fullscreen", "--windowed", "--record", "--replay"};
+const std::vector<const char*> kGameOptions = {"--headless",   "--scene",      "--seed",     "--dt",       "--data-dir",
+                                               "--frames",     "--screenshot", "--drive",    "--autoplay", "--seconds",
+                                               "--shot-every", "--fullscreen", "--windowed", "--record",   "--replay"};
 
 const std::vector<Conflict> kConflicts = {
     {"--fullscreen", {"--windowed"}, "choose one"},

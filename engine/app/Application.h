@@ -30,7 +30,7 @@ struct AppOptions {
     long long frames = -1;  // -1: until quit
     std::string screenshot;
     bool drive = false;
-    bool fullscreen = false;  // the window covers the screen (a window only)
+    bool fullscreen = false;            // the window covers the screen (a window only)
     std::optional<bool> headlessRules;  // see EngineOptions
     RunObserver* observer = nullptr;    // runs the frames when given (a recorder, a replay)
 };

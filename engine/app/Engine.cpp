@@ -70,9 +70,8 @@ void Engine::Start() {
     renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"), options_.fullscreen);
     audio_ = std::make_unique<AudioSystem>(options_.headless, &clock_);
     ui_ = std::make_unique<UiSystem>(*input_, settings_.Section("ui"));
-    advertising_ =
-        std::make_unique<TestAdvertising>(options_.headlessRules.value_or(options_.headless),
-                                          settings_.Section("advertising"), settings_.Section("ui"));
+    advertising_ = std::make_unique<TestAdvertising>(options_.headlessRules.value_or(options_.headless),
+                                                     settings_.Section("advertising"), settings_.Section("ui"));
     loader_ = std::make_unique<AssetLoader>(AssetLoader::OptionsFrom(settings_.Section("loader"), options_.headless));
     input_->Configure(settings_.Section("input"));
 

@@ -11,7 +11,7 @@ class RunObserver {
 public:
     virtual ~RunObserver() = default;
     // The engine is made; `firstScene` is loaded next.
-    virtual void Started(Engine&, const std::string& firstScene) {}
+    virtual void Started(Engine&, const std::string& /*firstScene*/) {}
     // Runs one frame on `delta` (measured with a window, fixed headless). False ends the run.
     virtual bool RunFrame(Engine& engine, double delta) {
         engine.Frame(delta);

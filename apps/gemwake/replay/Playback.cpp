@@ -55,8 +55,9 @@ int Playback::Run(const PlaybackOptions& opt, std::ostream& out, std::ostream& e
     try {
         rp = ReplayFile::Read(opt.file);
         if (rp.gameVersion != opt.gameVersion)
-            throw ReplayError(fmt::format("{}: recorded by gemwake {}; this is gemwake {}, which may play it differently",
-                                          opt.file, rp.gameVersion, opt.gameVersion));
+            throw ReplayError(
+                fmt::format("{}: recorded by gemwake {}; this is gemwake {}, which may play it differently", opt.file,
+                            rp.gameVersion, opt.gameVersion));
         if (rp.frames.empty()) throw ReplayError(opt.file + ": the recording holds no frames");
     } catch (const ReplayError& e) {
         err << "gemwake: --replay: " << e.what() << "\n";

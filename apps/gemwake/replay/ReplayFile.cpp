@@ -26,8 +26,8 @@ using gw::PointerEvent;
 constexpr const char* kMagic = "gemwake-replay";
 // Bounds on what one frame may hold: far beyond what a frame of play consumes.
 constexpr size_t kMaxEntriesPerFrame = 4096;
-constexpr double kMaxDelta = 86400;      // a frame given more than a day is no frame
-constexpr float kMaxCoordinate = 1e6f;   // logical px; the screen is 1080 x 1920
+constexpr double kMaxDelta = 86400;     // a frame given more than a day is no frame
+constexpr float kMaxCoordinate = 1e6f;  // logical px; the screen is 1080 x 1920
 constexpr int kMaxLoaderFinishes = 1'000'000;
 
 template <class T>
@@ -85,9 +85,7 @@ public:
             Fail(fmt::format("expected \"{} ...\", found \"{}\"", key, Shown(line)));
         return line.substr(key.size() + 1);
     }
-    static std::string Shown(std::string_view s) {
-        return std::string(s.substr(0, 60)) + (s.size() > 60 ? "..." : "");
-    }
+    static std::string Shown(std::string_view s) { return std::string(s.substr(0, 60)) + (s.size() > 60 ? "..." : ""); }
 
 private:
     std::string_view text_;
@@ -286,7 +284,8 @@ Replay ReplayFile::Parse(std::string_view text, const std::string& name) {
     const std::string_view progress = r.Header("progress");
     if (progress != "none") {
         const auto w = Words(progress);
-        if (w.size() != 6) r.Fail("progress is \"none\" or six numbers (level, gems, total gems, lost, distance, plays)");
+        if (w.size() != 6)
+            r.Fail("progress is \"none\" or six numbers (level, gems, total gems, lost, distance, plays)");
         Save s;
         s.highestLevelReached = Number<int32_t>(r, w[0], "the highest level", 0, Save::kMaxLevel);
         s.curGemCount = Number<int32_t>(r, w[1], "the gem count", 0, Save::kMaxGems);

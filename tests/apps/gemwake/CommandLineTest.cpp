@@ -160,7 +160,15 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::Values(
     Call{"screenshot with the driver", {"--drive", "--screenshot", "{tmp}/x.png"}, 2, Err, "--screenshot cannot go with --drive"},
     Call{"scene with autoplay", {"--autoplay", "--scene", "Demo"}, 2, Err, "--scene cannot go with --autoplay"},
     Call{"pattern check runs alone", {"--check-patterns", "--scene", "Main"}, 2, Err, "--check-patterns cannot go with --scene"},
+    Call{"replay brings its own seed", {"--replay", "{tmp}/afile", "--seed", "3"}, 2, Err, "--replay cannot go with --seed: the replay brings its own start and input"},
+    Call{"replay brings its own saves", {"--replay", "{tmp}/afile", "--data-dir", "{tmp}/new"}, 2, Err, "--replay cannot go with --data-dir"},
+    Call{"replay does not record", {"--replay", "{tmp}/afile", "--record", "{tmp}/r.replay"}, 2, Err, "--replay cannot go with --record"},
+    Call{"replay of a missing file", {"--headless", "--replay", "{tmp}/missing.replay"}, 2, Err, "--replay: {tmp}/missing.replay: cannot open it: No such file or directory"},
+    Call{"replay of a file that is none", {"--headless", "--replay", "{tmp}/afile"}, 2, Err, "{tmp}/afile: not a replay file"},
+    Call{"replay of a folder", {"--headless", "--replay", "{tmp}/empty"}, 2, Err, "{tmp}/empty: is a folder, not a replay file"},
+    Call{"pattern check does not record", {"--check-patterns", "--record", "{tmp}/r.replay"}, 2, Err, "--check-patterns cannot go with --record"},
     // Files written at the end are checked at the start
+    Call{"recording into a missing folder", {"--headless", "--frames", "1", "--record", "{tmp}/no/r.replay"}, 2, Err, "--record: there is no folder {tmp}/no"},
     Call{"screenshot into a missing folder", {"--headless", "--frames", "1", "--screenshot", "{tmp}/no/x.png"}, 2, Err, "--screenshot: there is no folder {tmp}/no"},
     Call{"screenshot onto a folder", {"--headless", "--frames", "1", "--screenshot", "{tmp}/empty"}, 2, Err, "--screenshot: {tmp}/empty is a folder"},
     // A display only when there is one; SDL's stand-ins only when asked for
