@@ -83,7 +83,8 @@ protected:
             EXPECT_EQ(recorder.Finished(game, gw::ExitStatus::kOk), gw::ExitStatus::kOk);
         }
         written = new Replay(ReplayFile::Read((dir / "run.replay").string()));
-        fs::remove_all(dir);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
         return recorder.replay();
     }
 
@@ -103,7 +104,8 @@ protected:
             game.LoadSceneNow(r.scene);
             while (playback.RunFrame(game, 1.0)) {}
         }
-        fs::remove_all(dir);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
         return playback;
     }
 
@@ -193,7 +195,8 @@ TEST_F(ReplayRun, TheCommandLineReportsTheDesyncSecondAndItsStatus) {
         EXPECT_EQ(Playback::Run({good, "another", true, false, ""}, out, err), gw::ExitStatus::kUsage);
         EXPECT_NE(err.str().find("recorded by gemwake test; this is gemwake another"), std::string::npos) << err.str();
     }
-    fs::remove_all(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace
