@@ -75,8 +75,8 @@ std::string TempPath(const std::string& dir, const std::string& prefix) {
 
 bool AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes, const std::string& tempPrefix,
                        std::string& error) {
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string dir = parent.empty() ? std::string(".") : parent.string();
     std::string temp;
     int raw = -1;
     for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {

@@ -113,7 +113,9 @@ TEST_P(BodySwarmEquivalence, FliesAndTouchesAsABox2DBodyDoesBitForBit) {
     EXPECT_GT(swarm.members, 0u) << "the swarm was not used";
     EXPECT_EQ(swarm.hooks, box2d.hooks);
     const std::string& must = GetParam().mustSee;
-    if (!must.empty()) EXPECT_NE(std::find(box2d.hooks.begin(), box2d.hooks.end(), must), box2d.hooks.end()) << must;
+    if (!must.empty()) {
+        EXPECT_NE(std::find(box2d.hooks.begin(), box2d.hooks.end(), must), box2d.hooks.end()) << must;
+    }
     ASSERT_EQ(swarm.bits.size(), box2d.bits.size());
     for (size_t i = 0; i < swarm.bits.size(); ++i)
         ASSERT_EQ(swarm.bits[i], box2d.bits[i]) << "value " << i << " (step " << i / 5 << "-ish)";
