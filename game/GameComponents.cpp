@@ -59,6 +59,7 @@
 #include "game/progress/GemCounterUpdate.h"
 #include "game/progress/IntroScene.h"
 #include "game/progress/ProgressButtons.h"
+#include "game/progress/KeepRunReplay.h"
 #include "game/progress/SetMaxLevel.h"
 #include "game/progress/ShowMenu.h"
 
@@ -91,6 +92,7 @@ void RegisterGameComponents() {
     gw::TypeRegistry::Register<IntroScene>("IntroScene");
     gw::TypeRegistry::Register<ProgressButtons>("ProgressButtons");
     gw::TypeRegistry::Register<SetMaxLevel>("SetMaxLevel");
+    gw::TypeRegistry::Register<KeepRunReplay>("KeepRunReplay");
     gw::TypeRegistry::Register<ShowMenu>("ShowMenu");
     gw::TypeRegistry::Register<DeathMenuShow>("DeathMenuShow");
     gw::TypeRegistry::Register<DeathScreen>("DeathScreen");

@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "apps/gemwake/bulletml/Import.h"
 #include "apps/gemwake/demo/DemoComponents.h"
 #include "apps/gemwake/sheet/PatternSheet.h"
+#include "apps/gemwake/replay/Playback.h"
+#include "apps/gemwake/replay/Recorder.h"
 #include "engine/app/Application.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/core/Content.h"
@@ -45,8 +48,10 @@ Exit status:
      the pattern of --pattern-sheet logged an error as it flew (the sheet is still written)
   2  usage: a bad option, value or combination; an unknown scene; an unusable --data-dir
   3  content: no content folder, or a content file with a fault (named with object and field)
-  4  run-time failure: no display or window; a save folder from the environment or a
-     screenshot or contact sheet that cannot be written)";
+  4  run-time failure: no display or window; a save folder from the environment, a
+     screenshot, contact sheet or recording that cannot be written
+  5  --replay: the game's state came apart from the recording's (a desync; the message
+     names the second))";
 
 // Options that need another (one of `anyOf`), and options that cannot go together; checked after
 // parsing so that the message can say why.
@@ -72,9 +77,14 @@ const std::vector<Needs> kNeeds = {
     {"--out", {"--pattern-sheet"}, "it names the contact sheet"},
 };
 
-const std::vector<const char*> kGameOptions = {
-    "--headless", "--scene",    "--seed",    "--dt",         "--data-dir",   "--frames",     "--screenshot",
-    "--drive",    "--autoplay", "--seconds", "--shot-every", "--ramp-table", "--fullscreen", "--windowed"};
+// What a replay brings itself: its scene, seed, saves, frame deltas and input.
+const std::vector<const char*> kReplayBrings = {"--scene", "--seed",     "--dt",      "--data-dir",   "--frames",
+                                                "--drive", "--autoplay", "--seconds", "--shot-every", "--record"};
+
+const std::vector<const char*> kGameOptions = {"--headless",   "--scene",    "--seed",       "--dt",
+                                               "--data-dir",   "--frames",   "--screenshot", "--drive",
+                                               "--autoplay",   "--seconds",  "--shot-every", "--ramp-table",
+                                               "--fullscreen", "--windowed", "--record",     "--replay"};
 
 // A contact sheet is drawn headless from a seed: every game option but that one is out of place.
 std::vector<const char*> AllBut(const std::vector<const char*>& names, const char* keep) {
@@ -98,6 +108,7 @@ const std::vector<Conflict> kConflicts = {
     {"--check-patterns", {"--import-bulletml"}, "each is a tool of its own"},
     {"--pattern-sheet", AllBut(kGameOptions, "--seed"), "it draws a pattern headless and exits"},
     {"--pattern-sheet", {"--check-patterns", "--import-bulletml"}, "each is a tool of its own"},
+    {"--replay", kReplayBrings, "the replay brings its own start and input"},
 };
 
 std::string OneOf(const std::vector<const char*>& names, const char* last) {
@@ -164,7 +175,7 @@ const CLI::Validator kSaveFolder(
     },
     "");
 
-// A PNG to write at the end: its folder must exist and take files, so that a long run does not
+// A file to write at the end (a PNG, a recording): its folder must exist and take files, so that a long run does not
 // end in a failed write.
 const CLI::Validator kOutputFile(
     [](std::string& s) -> std::string {
@@ -215,6 +226,13 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "open the window full screen");
     app.add_flag("--windowed", windowed, "open a window (the default)");
     app.add_flag("--drive", o.drive, "run headless, reading driver commands (JSON lines) on standard input");
+    std::string recordFile, replayFile;
+    app.add_option("--record", recordFile, "record the run (window, --headless, --drive or --autoplay) into FILE")
+        ->type_name("FILE")
+        ->check(kOutputFile);
+    app.add_option("--replay", replayFile,
+                   "play a recorded run (in a window, or with --headless); exit 5 at the first second that differs")
+        ->type_name("FILE");
 
     app.option_defaults()->group("Tools");
     std::vector<std::string> checkPatterns;
@@ -272,9 +290,17 @@ int main(int argc, char** argv) {
         so.seed = o.seed;
         return sheet::RunPatternSheet(so, std::cout, std::cerr);
     }
+    if (!replayFile.empty())
+        return replay::Playback::Run({replayFile, GEMWAKE_VERSION, o.headless, o.fullscreen, o.screenshot}, std::cout,
+                                     std::cerr);
+    // A window always records (in memory), so that the death menu can keep the last run's replay.
+    std::optional<replay::Recorder> recorder;
+    if (!recordFile.empty() || !(o.headless || o.drive || autoplay)) recorder.emplace(recordFile, GEMWAKE_VERSION);
     if (autoplay) {
         ao.dt = o.dt, ao.seed = o.seed, ao.dataDir = o.dataDir, ao.screenshot = o.screenshot;
+        ao.observer = recorder ? &*recorder : nullptr;
         return autoplay::RunAutoplay(ao, std::cout, std::cerr);
     }
+    o.observer = recorder ? &*recorder : nullptr;
     return gw::Application::Run(o, std::cin, std::cout, std::cerr);
 }

@@ -16,6 +16,7 @@
 #include <ostream>
 
 #include "engine/app/Engine.h"
+#include "engine/app/RunObserver.h"
 #include "engine/core/Log.h"
 #include "engine/app/Driver.h"
 #include "engine/core/ContentError.h"
@@ -179,6 +180,9 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
     eo.seed = opt.seed;
     eo.dataDir = opt.dataDir;
     eo.fullscreen = opt.fullscreen && !headless;
+    eo.headlessRules = opt.headlessRules;
+    RunObserver plain;
+    RunObserver& observer = opt.observer ? *opt.observer : plain;
     try {
         Settings settings = Settings::Load();
         if (!opt.scene.empty() && settings.SceneIndex(opt.scene) < 0) {
@@ -203,11 +207,12 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
         auto owned = std::make_unique<Engine>(eo, std::move(settings));
         Engine& engine = *owned;
         std::string sceneName = opt.scene.empty() ? StartScene(engine.settings()) : opt.scene;
+        observer.Started(engine, sceneName);
         engine.LoadSceneNow(sceneName);
 
         if (opt.drive) {
-            Driver driver(engine, [&] { engine.Frame(opt.dt); });
-            return driver.Run(in, out);
+            Driver driver(engine, [&] { observer.RunFrame(engine, opt.dt); });
+            return observer.Finished(engine, driver.Run(in, out));
         }
 #ifdef __EMSCRIPTEN__
         // Headless runs (node) keep the loop below.
@@ -216,7 +221,7 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
 
         FrameClock clock;
         for (long long f = 0; (opt.frames < 0 || f < opt.frames) && !engine.quitRequested(); ++f) {
-            engine.Frame(headless ? opt.dt : clock.Take());
+            if (!observer.RunFrame(engine, headless ? opt.dt : clock.Take())) break;
             if (!headless && engine.input().paused()) {
                 // In the background no frames run, and the time away counts for nothing.
                 clock.LeaveAt();
@@ -228,10 +233,10 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
             std::string e;
             if (!engine.renderer().Screenshot(opt.screenshot, e)) {
                 err << "gemwake: screenshot: " << e << "\n";
-                return ExitStatus::kRuntime;
+                return observer.Finished(engine, ExitStatus::kRuntime);
             }
         }
-        return ExitStatus::kOk;
+        return observer.Finished(engine, ExitStatus::kOk);
     } catch (const ContentError& e) {
         err << "gemwake: " << e.what() << "\n";
         return ExitStatus::kContent;

@@ -6,9 +6,12 @@
 // does not return; headless runs and the driver keep their loops (node).
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace gw {
+
+class RunObserver;
 
 // The process exit status, as --help and the manual page list it.
 struct ExitStatus {
@@ -17,6 +20,7 @@ struct ExitStatus {
     static constexpr int kUsage = 2;        // a bad option, value or combination; an unknown scene
     static constexpr int kContent = 3;      // no content folder, or a content file with a fault
     static constexpr int kRuntime = 4;      // no display, no window, saves or a screenshot that cannot be written
+    static constexpr int kDesync = 5;       // a replay's game state came apart from its recording's
 };
 
 struct AppOptions {
@@ -28,7 +32,9 @@ struct AppOptions {
     long long frames = -1;  // -1: until quit
     std::string screenshot;
     bool drive = false;
-    bool fullscreen = false;  // the window covers the screen (a window only)
+    bool fullscreen = false;            // the window covers the screen (a window only)
+    std::optional<bool> headlessRules;  // see EngineOptions
+    RunObserver* observer = nullptr;    // runs the frames when given (a recorder, a replay)
 };
 
 class Application {

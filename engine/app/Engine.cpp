@@ -70,8 +70,8 @@ void Engine::Start() {
     renderer_ = std::make_unique<Renderer>(options_.headless, settings_.Section("render"), options_.fullscreen);
     audio_ = std::make_unique<AudioSystem>(options_.headless, &clock_);
     ui_ = std::make_unique<UiSystem>(*input_, settings_.Section("ui"));
-    advertising_ =
-        std::make_unique<TestAdvertising>(options_.headless, settings_.Section("advertising"), settings_.Section("ui"));
+    advertising_ = std::make_unique<TestAdvertising>(options_.headlessRules.value_or(options_.headless),
+                                                     settings_.Section("advertising"), settings_.Section("ui"));
     loader_ = std::make_unique<AssetLoader>(AssetLoader::OptionsFrom(settings_.Section("loader"), options_.headless));
     input_->Configure(settings_.Section("input"));
 
@@ -156,34 +156,49 @@ void Engine::NotifySceneUnloading() {
         if (s) s->SceneUnloading(*scene_);
 }
 
-void Engine::Frame(double delta) {
-    if (advertising_->covering()) return CoveredFrame(delta);
-    clock_.BeginFrame(delta);
-    scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
-    input_->BeginFrame();  // 1
-    advertising_->Update(FrameDelta(delta), input_->finger0());
-    audio_->BeginFrame();
-    loader_->BeginFrame();
-    scene_->RunPendingStarts();         // 2
-    while (clock_.TakePhysicsStep()) {  // 3
-        scheduler_.BeginPhysicsStep(clock_.physicsStepCount());
-        scheduler_.BeginFrame(clock_.frameCount(), clock_.fixedTime(), clock_.realTime());
-        scene_->RunPhysicsStep();
-        physics_->PhysicsStep(static_cast<float>(Clock::kPhysicsStep));
-        scheduler_.ResumePhysicsWaiters();
+void Engine::Frame(double delta) { RunFrame(delta, nullptr); }
+
+void Engine::PlayFrame(const FrameRecord& record) { RunFrame(record.delta, &record); }
+
+void Engine::RunFrame(double delta, const FrameRecord* replayed) {
+    if (replayed) input_->ReplayNextFrame(replayed->input);
+    record_.delta = delta;
+    record_.loaderFinishes = 0;
+    if (advertising_->covering()) {
+        CoveredFrame(delta);
+    } else {
+        clock_.BeginFrame(delta);
+        scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
+        input_->BeginFrame();  // 1
+        advertising_->Update(FrameDelta(delta), input_->finger0());
+        audio_->BeginFrame();
+        loader_->BeginFrame();
+        scene_->RunPendingStarts();         // 2
+        while (clock_.TakePhysicsStep()) {  // 3
+            scheduler_.BeginPhysicsStep(clock_.physicsStepCount());
+            scheduler_.BeginFrame(clock_.frameCount(), clock_.fixedTime(), clock_.realTime());
+            scene_->RunPhysicsStep();
+            physics_->PhysicsStep(static_cast<float>(Clock::kPhysicsStep));
+            scheduler_.ResumePhysicsWaiters();
+        }
+        clock_.EndPhysicsSteps();
+        scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
+        input_->AfterPhysics();  // 4
+        ui_->AfterPhysics();
+        scene_->RunPendingStarts();  // 5
+        scene_->RunFrame();
+        record_.loaderFinishes =  // 6
+            replayed ? loader_->PumpExactly(replayed->loaderFinishes) : loader_->Pump();
+        scheduler_.ResumeFrameWaiters();
+        animation_->Animate(clock_.deltaTime());  // 7
+        renderer_->Render();                      // 8
+        scene_->ProcessDestructions();            // 9
+        ProcessSceneLoad();
     }
-    clock_.EndPhysicsSteps();
-    scheduler_.BeginFrame(clock_.frameCount(), clock_.time(), clock_.realTime());
-    input_->AfterPhysics();  // 4
-    ui_->AfterPhysics();
-    scene_->RunPendingStarts();  // 5
-    scene_->RunFrame();
-    loader_->Pump();  // 6
-    scheduler_.ResumeFrameWaiters();
-    animation_->Animate(clock_.deltaTime());  // 7
-    renderer_->Render();                      // 8
-    scene_->ProcessDestructions();            // 9
-    ProcessSceneLoad();
+    if (frameListener_) {
+        record_.input = input_->lastFrame();
+        frameListener_(record_);
+    }
 }
 
 void Engine::CoveredFrame(double delta) {

@@ -18,10 +18,12 @@
 // every scene it makes the table of services its components look up (see Services.h). It also
 // makes each new scene the active one (Scene::Active). Nothing below this floor reaches for it.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/app/FrameRecord.h"
 #include "engine/core/Services.h"
 #include "engine/data/Settings.h"
 #include "engine/sequence/Scheduler.h"
@@ -45,6 +47,10 @@ struct EngineOptions {
     uint64_t seed = 1;
     std::string dataDir;      // persistent data directory override (--data-dir)
     bool fullscreen = false;  // the window covers the screen (--fullscreen)
+    // Where a service's rules differ with a window (headless, a full-screen advertisement closes
+    // itself when it has played; with a window it waits for its close control): as headless when
+    // true, as with a window when false, unset as `headless`. A replay keeps its recording's.
+    std::optional<bool> headlessRules;
 };
 
 class Engine {
@@ -61,6 +67,15 @@ public:
 
     // Runs one frame with the given unscaled delta (capped at 1/3 s).
     void Frame(double unscaledDelta);
+    // Runs one frame on a recorded frame's delta, input and asset loads instead of live ones.
+    void PlayFrame(const FrameRecord& record);
+    // Told at the end of every frame what it consumed (a recorder); empty: nobody.
+    void SetFrameListener(std::function<void(const FrameRecord&)> listener) { frameListener_ = std::move(listener); }
+    // Adds a service to the table every scene carries (one the application makes: a recorder).
+    template <class T>
+    void Provide(T* service) {
+        services_.Provide(service);
+    }
     // Gives the bodies physics moves their drawn poses for this frame (once a frame; drawing
     // and the driver's drawn positions ask for it).
     void PrepareDrawnPoses();
@@ -112,6 +127,9 @@ private:
     // A frame while a full-screen advertisement has the foreground: input reaches it and the
     // screen is drawn, the game world stands still.
     void CoveredFrame(double unscaledDelta);
+    void RunFrame(double unscaledDelta, const FrameRecord* replayed);
+    std::function<void(const FrameRecord&)> frameListener_;
+    FrameRecord record_;  // what the frame being run consumed
 
     EngineOptions options_;
     Settings settings_;

@@ -223,7 +223,7 @@ void Input::ScriptTouch(TouchPhase phase, float x, float y) {
     QueuePointer(e);
 }
 
-void Input::ScriptKey(const std::string& key) { queuedScriptKeys_.push_back(RequireKey(key)); }
+void Input::ScriptKey(const std::string& key) { queuedFrame_.scriptKeys.push_back(RequireKey(key)); }
 
 void Input::ScriptAxis(const std::string& axis, float value) {
     if (!(value >= -1.0f && value <= 1.0f)) throw EngineError("axis value must be in [-1, 1]");
@@ -353,17 +353,19 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
             SetPaused(false);
             break;
         case InputEvent::Type::MouseMotion:
-            if (!paused_) mousePosition_ = ev.pointer.position;
+            // Queued like any report (a move with no finger down only moves the mouse position),
+            // so a replay sees the mouse where the game saw it.
+            if (!paused_) QueuePointer(ev.pointer);
             break;
         case InputEvent::Type::Pointer:
             // What happens while the app is away (the click that brings it back) is not play.
             if (!paused_) QueuePointer(ev.pointer);
             break;
         case InputEvent::Type::KeyDown:
-            if (!paused_) queuedKeyDowns_.push_back(ev.key);
+            if (!paused_) queuedFrame_.keyDowns.push_back(ev.key);
             break;
         case InputEvent::Type::KeyUp:
-            queuedKeyUps_.push_back(ev.key);
+            queuedFrame_.keyUps.push_back(ev.key);
             break;
     }
 }
@@ -376,8 +378,8 @@ void Input::SetPaused(bool p) {
     if (p) {
         // Fingers down when the app leaves are cancelled, as a phone does.
         for (const Finger& f : fingers_)
-            if (!f.ended && !f.canceled) queued_.push_back({PointerEvent::Kind::Cancel, f.source, f.position});
-        keysHeld_.clear();
+            if (!f.ended && !f.canceled) QueuePointer({PointerEvent::Kind::Cancel, f.source, f.position});
+        queuedFrame_.releaseHeld = true;
     }
     if (pauseListener_) pauseListener_(p);
     if (p)
@@ -466,6 +468,21 @@ void Input::BeginFrame() {
         while (SDL_PollEvent(&e)) HandleSdlEvent(e);
     }
 
+    // Live reports are dropped while a replay supplies the frame; the frame applied is kept
+    // (swapped, so the lists keep their storage) for whoever records it.
+    if (replayed_) {
+        applied_ = *replayed_;
+        replayed_ = nullptr;
+    } else {
+        queuedFrame_.horizontal = scriptHorizontal_;
+        queuedFrame_.vertical = scriptVertical_;
+        std::swap(applied_, queuedFrame_);
+    }
+    queuedFrame_.Clear();
+    Apply(applied_);
+}
+
+void Input::Apply(const InputFrame& frame) {
     // Last frame's releases are gone; the rest carry over.
     std::erase_if(fingers_, [](const Finger& f) { return f.ended || f.canceled; });
     for (Finger& f : fingers_) {
@@ -475,9 +492,7 @@ void Input::BeginFrame() {
         if (f.cancelNextFrame) f.canceled = true;
         f.endNextFrame = f.cancelNextFrame = false;
     }
-    std::vector<PointerEvent> events;
-    events.swap(queued_);
-    for (const PointerEvent& e : events) ApplyPointer(e);
+    for (const PointerEvent& e : frame.pointers) ApplyPointer(e);
 
     touches_.clear();
     for (const Finger& f : fingers_) {
@@ -496,25 +511,30 @@ void Input::BeginFrame() {
         touches_.push_back(t);
     }
 
+    scriptHorizontal_ = frame.horizontal;
+    scriptVertical_ = frame.vertical;
+    if (frame.releaseHeld) keysHeld_.clear();
     keysDown_.clear();
     scriptHeld_.clear();
-    for (std::string& k : queuedKeyDowns_) {
+    for (const std::string& k : frame.keyDowns) {
         keysDown_.insert(k);
-        keysHeld_.insert(std::move(k));
+        keysHeld_.insert(k);
     }
-    for (std::string& k : queuedScriptKeys_) {
+    for (const std::string& k : frame.scriptKeys) {
         keysDown_.insert(k);
-        scriptHeld_.insert(std::move(k));
+        scriptHeld_.insert(k);
     }
-    // A key released in the same frame it was pressed still counts as pressed (and held) this frame.
-    for (const std::string& k : queuedKeyUps_)
-        if (!keysDown_.count(k)) keysHeld_.erase(k);
-    std::vector<std::string> lateUps;
-    for (std::string& k : queuedKeyUps_)
-        if (keysDown_.count(k)) lateUps.push_back(std::move(k));
-    queuedKeyDowns_.clear();
-    queuedScriptKeys_.clear();
-    queuedKeyUps_ = std::move(lateUps);
+    // A key released in the same frame it was pressed still counts as pressed (and held) this
+    // frame; its release takes effect the next.
+    std::vector<std::string> ups = std::move(lateUps_);
+    lateUps_.clear();
+    ups.insert(ups.end(), frame.keyUps.begin(), frame.keyUps.end());
+    for (std::string& k : ups) {
+        if (keysDown_.count(k))
+            lateUps_.push_back(std::move(k));
+        else
+            keysHeld_.erase(k);
+    }
 }
 
 void Input::SendPointerHook(GameObject& o, void (Component::*hook)(), const char* name) {

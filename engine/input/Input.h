@@ -21,6 +21,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/input/InputFrame.h"
+#include "engine/input/PointerEvent.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Object.h"
 
@@ -38,14 +40,6 @@ struct Touch {
     vec2 position{0.0f};       // logical px, origin bottom-left, y up
     vec2 deltaPosition{0.0f};  // since the last frame; zero in the frame it began
     TouchPhase phase = TouchPhase::Began;
-};
-
-// One raw report from a pointer source, already in logical px.
-struct PointerEvent {
-    enum class Kind { Down, Move, Up, Cancel };
-    Kind kind = Kind::Down;
-    uint64_t source = 0;  // kMouseSource, kScriptSource, or a touch finger
-    vec2 position{0.0f};
 };
 
 // What one SDL event means to the game, given how window pixels map to the logical screen.
@@ -76,6 +70,11 @@ public:
 
     // Frame step 1: pump SDL (window mode) and build this frame's touches and keys.
     void BeginFrame() override;
+    // The next BeginFrame applies `frame` instead of what was queued (a replay): live reports are
+    // read and dropped, though the window's quit and focus changes still count.
+    void ReplayNextFrame(const InputFrame& frame) { replayed_ = &frame; }
+    // What the last BeginFrame applied (for recording).
+    const InputFrame& lastFrame() const { return applied_; }
     // Frame step 4: pointer hooks on the collider a press began on.
     void AfterPhysics() override;
     void SceneUnloading(Scene&) override;
@@ -132,7 +131,7 @@ public:
 
     // --- window and platform -----------------------------------------------------------------
     // Queues a raw pointer report for the next BeginFrame (what SDL events and the driver feed).
-    void QueuePointer(const PointerEvent& e) { queued_.push_back(e); }
+    void QueuePointer(const PointerEvent& e) { queuedFrame_.pointers.push_back(e); }
     // Applies one SDL event: pointer and key reports are queued, quit is remembered (see
     // quitRequested), focus changes pause and resume.
     void HandleSdlEvent(const SDL_Event& e);
@@ -177,12 +176,15 @@ private:
     size_t hookDepth_ = 0;
     WindowMapping CurrentMapping() const;
 
-    std::vector<PointerEvent> queued_;
     std::vector<Finger> fingers_;
     std::vector<Touch> touches_;
     vec2 mousePosition_{0.0f};
 
-    std::vector<std::string> queuedKeyDowns_, queuedKeyUps_, queuedScriptKeys_;
+    void Apply(const InputFrame& frame);
+    InputFrame queuedFrame_;  // pointers, key downs and ups, scripted keys since the last frame
+    InputFrame applied_;
+    const InputFrame* replayed_ = nullptr;
+    std::vector<std::string> lateUps_;  // released in the frame they were pressed: next frame
     std::set<std::string, std::less<>> keysHeld_, keysDown_, scriptHeld_;
     float scriptHorizontal_ = 0, scriptVertical_ = 0;
     struct AxisKeys {

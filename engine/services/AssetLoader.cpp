@@ -237,17 +237,33 @@ void AssetLoader::Finish(const Request& r) {
     if (auto it = loading_.find(r->path); it != loading_.end() && it->second.lock() == r) loading_.erase(it);
 }
 
-void AssetLoader::Pump() {
+int AssetLoader::Pump() {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto budget = std::chrono::duration<double, std::milli>(options_.frameBudgetMs);
-    for (int n = 0; n < options_.finishesPerFrame && !order_.empty(); ++n) {
+    int n = 0;
+    while (n < options_.finishesPerFrame && !order_.empty()) {
         Request r = order_.front();
         if (r->frame >= frame_ || !Ready(r, options_.waitForDecodes)) break;
         order_.pop_front();
         Finish(r);
+        ++n;
         if (!options_.waitForDecodes && Clock::now() - start > budget) break;
     }
+    return n;
+}
+
+int AssetLoader::PumpExactly(int count) {
+    int n = 0;
+    while (n < count && !order_.empty()) {
+        Request r = order_.front();
+        if (r->frame >= frame_) break;
+        Ready(r, true);
+        order_.pop_front();
+        Finish(r);
+        ++n;
+    }
+    return n;
 }
 
 void AssetLoader::Drain() {

@@ -100,8 +100,12 @@ public:
     // Main thread: a new frame begins (frame step 1).
     void BeginFrame() { ++frame_; }
     // Main thread, once a frame: finishes what is ready of what was asked for in earlier frames, in
-    // request order.
-    void Pump();
+    // request order. Returns how many it finished.
+    int Pump();
+    // Instead of Pump: finishes exactly `count` of those requests (fewer when fewer were asked
+    // for), waiting for their decodes, so a replay finishes loads in the frames the recorded run
+    // did, whatever its window's time budget allowed. Returns how many it finished.
+    int PumpExactly(int count);
     // Finishes every request made so far, waiting for their decodes (tools, benchmarks, tests).
     void Drain();
     // Requests not yet finished.

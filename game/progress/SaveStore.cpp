@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -18,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "engine/app/AppServices.h"
+#include "engine/core/AtomicFile.h"
 #include "game/progress/SaveFile.h"
 
 namespace {
@@ -53,7 +52,7 @@ bool IsHeld(const std::string& path) {
     return Held().paths.count(path) > 0;
 }
 
-// Closes on scope exit; Close() reports the result when it matters (write errors may surface there).
+// Closes on scope exit.
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -63,48 +62,10 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int Get() const { return fd_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
 };
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Makes the rename itself durable. Some file systems refuse fsync on a directory; the file's own
-// data is already on disk by then, so that is not an error.
-void SyncDirectory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// A name no other save in flight uses: this process, a counter and a random part.
-std::string TempPath(const std::string& dir) {
-    static std::atomic<uint64_t> counter{0};
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    return fmt::format("{}/{}-{}-{}-{:016x}", dir, kTempPrefix, ::getpid(), counter++, rng());
-}
 
 // Temporaries of processes that are gone (or of an older build, which used one fixed name):
 // what a crash mid-save leaves behind. A live process's temporary is left to it.
@@ -291,32 +252,11 @@ bool SaveStore::Save(const ::Save& save, std::string& error) const {
         return false;
     }
 
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
-        temp = TempPath(dir_);
-        // O_EXCL | O_NOFOLLOW: a file or symlink put at this name is never opened, let alone
-        // written through.
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (raw < 0 && errno != EEXIST) break;
-    }
-    Fd fd(raw);
-    if (fd.Get() < 0) {
-        // Nothing of ours to remove: the open did not create the file.
-        error = fmt::format("cannot save to {}: cannot create {}: {}", path, temp, ErrnoText(errno));
+    std::string step;
+    if (!gw::AtomicFile::Write(path, SaveFile::Encode(save), kTempPrefix, step)) {
+        error = fmt::format("cannot save to {}: {}", path, step);
         return false;
     }
-    const auto fail = [&](std::string_view step, int err) {
-        error = fmt::format("cannot save to {}: {} {}: {}", path, step, temp, ErrnoText(err));
-        ::unlink(temp.c_str());
-        return false;
-    };
-    if (!WriteAll(fd.Get(), SaveFile::Encode(save))) return fail("cannot write", errno);
-    if (::fsync(fd.Get()) != 0) return fail("cannot flush", errno);
-    if (!fd.Close()) return fail("cannot close", errno);
-    // rename replaces whatever is at `path` (a symlink included) and never writes through it.
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename", errno);
-    SyncDirectory(dir_);
     gw::AppServices::PersistentDataWritten();
     return true;
 }

@@ -7,7 +7,6 @@
 // summaries for a few seeds are a good second look), then put the printed value in kPinnedHash.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "game/GameComponents.h"
+#include "game/GameStateHash.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/patterns/BulletManager.h"
 #include "game/player/DragPlayer.h"
@@ -35,27 +35,6 @@ constexpr uint64_t kSeed = 7;
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kMenuFrames = 720;   // start-up, intro and menu: 12 s
 constexpr int kPlayFrames = 2400;  // 40 s of touches from there on
-
-// FNV-1a over the bits of what is fed in.
-class StateHash {
-public:
-    void Add(uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h_ ^= (v >> (8 * i)) & 0xff;
-            h_ *= 1099511628211ull;
-        }
-    }
-    void Add(int32_t v) { Add(uint64_t{static_cast<uint32_t>(v)}); }
-    void Add(float f) { Add(uint64_t{std::bit_cast<uint32_t>(f)}); }
-    void Add(double d) { Add(std::bit_cast<uint64_t>(d)); }
-    void Add(const std::string& s) {
-        for (char c : s) Add(uint64_t{static_cast<unsigned char>(c)});
-    }
-    uint64_t value() const { return h_; }
-
-private:
-    uint64_t h_ = 1469598103934665603ull;
-};
 
 // What a run went through, besides its hash: the script must really play the game.
 struct Played {
@@ -78,29 +57,6 @@ void ScriptFinger(gw::Input& input, int frame) {
         input.ScriptTouch(gw::TouchPhase::Ended, x, y);
     else if (cycle > 60 || frame < 600)
         input.ScriptTouch(gw::TouchPhase::Moved, x, y);
-}
-
-void HashScene(gw::Engine& game, StateHash& h) {
-    game.scene().ForEachObject([&](gw::GameObject& g) {
-        h.Add(g.name());
-        h.Add(uint64_t{g.activeInHierarchy()});
-        const gw::vec3 p = g.transform().position();
-        const gw::quat q = g.transform().rotation();
-        for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) h.Add(v);
-    });
-    const gw::Clock& clock = game.clock();
-    h.Add(clock.time());
-    h.Add(clock.realTime());
-    h.Add(clock.timeScale());
-    if (BulletManager* pool = BulletManager::instance.Get()) h.Add(pool->bulletCount);
-    if (gw::GameObject* gc = game.scene().FindWithTag("GameController"))
-        if (auto* m = gc->GetComponent<CurrentRunMetrics>()) {
-            h.Add(m->distanceRan);
-            h.Add(m->bulletsAvoided);
-            h.Add(m->gemsCollected);
-        }
-    if (gw::GameObject* dc = game.scene().FindWithTag("DifficultyController"))
-        if (auto* d = dc->GetComponent<ExperimentalDifficulty>()) h.Add(d->curLevel);
 }
 
 Played Play() {
@@ -137,9 +93,7 @@ Played Play() {
                 ++r.endRuns;
             }
         }
-        StateHash h;
-        HashScene(game, h);
-        r.hash = h.value();
+        r.hash = GameStateHash::Of(game);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -779,6 +779,7 @@ int RunAutoplay(const AutoplayOptions& opt, std::ostream& out, std::ostream& err
         eo.seed = opt.seed;
         eo.dataDir = dataDir;
         Engine engine(eo, Settings::Load());
+        if (opt.observer) opt.observer->Started(engine, "Main");
         engine.LoadSceneNow("Main");
         Autopilot pilot(engine, opt, out, err);
         // Enough frames for the game time asked for even if the game ran slowed throughout.
@@ -791,6 +792,7 @@ int RunAutoplay(const AutoplayOptions& opt, std::ostream& out, std::ostream& err
         if (engine.quitRequested()) pilot.Fault("the game quit");
         pilot.Finish();
         status = (Log::CountErrors() > 0 || pilot.faults() > 0) ? ExitStatus::kCheckFailed : ExitStatus::kOk;
+        if (opt.observer) status = opt.observer->Finished(engine, status);
     } catch (const ContentError& e) {
         err << "gemwake: " << e.what() << "\n";
         status = ExitStatus::kContent;

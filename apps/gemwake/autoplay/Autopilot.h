@@ -13,6 +13,7 @@
 #include "apps/gemwake/autoplay/CourseCells.h"
 #include "apps/gemwake/autoplay/Planner.h"
 #include "engine/app/Engine.h"
+#include "engine/app/RunObserver.h"
 #include "engine/input/Input.h"
 #include "engine/math/Math.h"
 #include "engine/scene/GameObject.h"
@@ -32,6 +33,7 @@ struct AutoplayOptions {
     int continues = 1;         // continues after a rewarded advertisement per run, then End Run
     float gemRange = 6.0f;     // world units: gems further from the character are left alone
     bool rampTable = false;    // also print, per level, what playing it was like (LevelStats)
+    gw::RunObserver* observer = nullptr;  // told of the run's start and end (a recorder)
 };
 
 // Plays `options.seconds` of game time in a new engine. Returns the exit status (gw::ExitStatus):

@@ -165,7 +165,15 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::Values(
     Call{"sheet runs alone", {"--pattern-sheet", "{tmp}/afile", "--out", "{tmp}/x.png", "--headless"}, 2, Err, "--pattern-sheet cannot go with --headless"},
     Call{"sheet of a missing file", {"--pattern-sheet", "{tmp}/missing.json", "--out", "{tmp}/x.png"}, 2, Err, "--pattern-sheet: there is no file {tmp}/missing.json"},
     Call{"sheet into a missing folder", {"--pattern-sheet", "{tmp}/afile", "--out", "{tmp}/no/x.png"}, 2, Err, "--out: there is no folder {tmp}/no"},
+    Call{"replay brings its own seed", {"--replay", "{tmp}/afile", "--seed", "3"}, 2, Err, "--replay cannot go with --seed: the replay brings its own start and input"},
+    Call{"replay brings its own saves", {"--replay", "{tmp}/afile", "--data-dir", "{tmp}/new"}, 2, Err, "--replay cannot go with --data-dir"},
+    Call{"replay does not record", {"--replay", "{tmp}/afile", "--record", "{tmp}/r.replay"}, 2, Err, "--replay cannot go with --record"},
+    Call{"replay of a missing file", {"--headless", "--replay", "{tmp}/missing.replay"}, 2, Err, "--replay: {tmp}/missing.replay: cannot open it: No such file or directory"},
+    Call{"replay of a file that is none", {"--headless", "--replay", "{tmp}/afile"}, 2, Err, "{tmp}/afile: not a replay file"},
+    Call{"replay of a folder", {"--headless", "--replay", "{tmp}/empty"}, 2, Err, "{tmp}/empty: is a folder, not a replay file"},
+    Call{"pattern check does not record", {"--check-patterns", "--record", "{tmp}/r.replay"}, 2, Err, "--check-patterns cannot go with --record"},
     // Files written at the end are checked at the start
+    Call{"recording into a missing folder", {"--headless", "--frames", "1", "--record", "{tmp}/no/r.replay"}, 2, Err, "--record: there is no folder {tmp}/no"},
     Call{"screenshot into a missing folder", {"--headless", "--frames", "1", "--screenshot", "{tmp}/no/x.png"}, 2, Err, "--screenshot: there is no folder {tmp}/no"},
     Call{"screenshot onto a folder", {"--headless", "--frames", "1", "--screenshot", "{tmp}/empty"}, 2, Err, "--screenshot: {tmp}/empty is a folder"},
     // A display only when there is one; SDL's stand-ins only when asked for
