@@ -12,6 +12,7 @@
 #include "engine/app/Application.h"
 #include "engine/core/Log.h"
 #include "game/GameStateHash.h"
+#include "game/progress/IntroScene.h"
 #include "game/progress/SaveStore.h"
 
 namespace replay {
@@ -20,6 +21,10 @@ namespace fs = std::filesystem;
 
 Playback::Playback(const Replay& replay, std::string name, bool paced)
     : replay_(replay), name_(std::move(name)), paced_(paced) {}
+
+// What the game keeps for a whole session (the intro seen once) starts afresh, as when the
+// recording began.
+void Playback::Started(gw::Engine&, const std::string&) { IntroScene::ResetHandedOver(); }
 
 bool Playback::RunFrame(gw::Engine& engine, double) {
     if (desynced_ || next_ >= replay_.frames.size()) return false;

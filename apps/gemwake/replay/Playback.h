@@ -25,6 +25,7 @@ public:
     // `paced`: a window plays at the recorded speed.
     Playback(const Replay& replay, std::string name, bool paced);
 
+    void Started(gw::Engine& engine, const std::string& firstScene) override;
     bool RunFrame(gw::Engine& engine, double delta) override;
     // gw::ExitStatus::kDesync after a desync, else `status`.
     int Finished(gw::Engine& engine, int status) override;

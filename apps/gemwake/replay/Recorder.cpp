@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "game/GameStateHash.h"
 #include "game/progress/SaveFile.h"
+#include "game/progress/IntroScene.h"
 
 namespace replay {
 
@@ -35,6 +36,7 @@ Recorder::Recorder(std::string path, std::string gameVersion) : path_(std::move(
 }
 
 void Recorder::Started(gw::Engine& engine, const std::string& firstScene) {
+    IntroScene::ResetHandedOver();  // a recording starts as the program does, and so does its playback
     replay_.seed = engine.options().seed;
     replay_.scene = firstScene;
     replay_.headlessRules = engine.options().headlessRules.value_or(engine.options().headless);

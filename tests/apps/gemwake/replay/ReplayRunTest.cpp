@@ -101,6 +101,7 @@ protected:
             o.seed = r.seed;
             o.headlessRules = r.headlessRules;
             gw::Engine game(o);
+            playback.Started(game, r.scene);
             game.LoadSceneNow(r.scene);
             while (playback.RunFrame(game, 1.0)) {}
         }
