@@ -11,7 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawTarget.h"
-#include "engine/render/Image.h"
+#include "engine/render/PixelImage.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/core/EngineError.h"
@@ -272,16 +272,16 @@ bool Renderer::Screenshot(const std::string& file, std::string& error) {
         error = "no file name given";
         return false;
     }
-    Image shot;
+    PixelImage shot;
     return Capture(shot, error) && shot.WritePng(file, error);
 }
 
-bool Renderer::Capture(Image& out, std::string& error) {
+bool Renderer::Capture(PixelImage& out, std::string& error) {
     if (!ensureTarget(error)) return false;
     DrawWorld();
     SDL_RenderFlush(renderer_);
     if (headless_) {
-        out = Image(offscreen_->w, offscreen_->h);
+        out = PixelImage(offscreen_->w, offscreen_->h);
         SDL_LockSurface(offscreen_);
         for (int y = 0; y < offscreen_->h; ++y) {
             const auto* row =
@@ -294,7 +294,7 @@ bool Renderer::Capture(Image& out, std::string& error) {
     }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    out = Image(w, h);
+    out = PixelImage(w, h);
     if (w <= 0 || h <= 0 ||
         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), w * 4) != 0) {
         error = std::string("cannot read the window: ") + SDL_GetError();

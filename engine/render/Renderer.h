@@ -20,7 +20,7 @@ namespace gw {
 class RendererComponent;
 class Camera;
 struct Letterbox;
-struct Image;
+struct PixelImage;
 
 // Something drawn over the world in screen space (the UI), last in every frame that is drawn.
 class RenderOverlay {
@@ -60,7 +60,7 @@ public:
     bool Screenshot(const std::string& file, std::string& error);
     // Draws the current frame into `out` (the offscreen surface headless, else the window's
     // drawable); false with a message on failure.
-    bool Capture(Image& out, std::string& error);
+    bool Capture(PixelImage& out, std::string& error);
     bool headless() const { return headless_; }
 
     SDL_Window* window() { return window_; }

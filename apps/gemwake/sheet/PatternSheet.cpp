@@ -32,13 +32,13 @@ gw::Text* Label(gw::Scene& scene, const char* path) {
 }
 }  // namespace
 
-gw::Image Compose(const std::vector<gw::Image>& cells, int columns, int gap, uint32_t background) {
+gw::PixelImage Compose(const std::vector<gw::PixelImage>& cells, int columns, int gap, uint32_t background) {
     if (cells.empty() || columns < 1) return {};
     int w = 0, h = 0;
-    for (const gw::Image& c : cells) w = std::max(w, c.width), h = std::max(h, c.height);
+    for (const gw::PixelImage& c : cells) w = std::max(w, c.width), h = std::max(h, c.height);
     const int cols = std::min(columns, static_cast<int>(cells.size()));
     const int rows = (static_cast<int>(cells.size()) + cols - 1) / cols;
-    gw::Image sheet(gap + cols * (w + gap), gap + rows * (h + gap), background);
+    gw::PixelImage sheet(gap + cols * (w + gap), gap + rows * (h + gap), background);
     for (size_t i = 0; i < cells.size(); ++i) {
         const int col = static_cast<int>(i) % cols, row = static_cast<int>(i) / cols;
         sheet.Blit(cells[i], gap + col * (w + gap), gap + row * (h + gap));
@@ -53,7 +53,7 @@ int RunPatternSheet(const SheetOptions& opt, std::ostream& out, std::ostream& er
         err << "gemwake: --pattern-sheet: there is no file " << opt.pattern << " (nor in the content folder)\n";
         return ExitStatus::kUsage;
     }
-    std::vector<gw::Image> cells;
+    std::vector<gw::PixelImage> cells;
     try {
         gw::EngineOptions eo;
         eo.headless = true;
@@ -82,7 +82,7 @@ int RunPatternSheet(const SheetOptions& opt, std::ostream& out, std::ostream& er
             if (time) time->text = fmt::format("{:g} s", t);
             if (title) title->text = name;
             if (count) count->text = fmt::format("{} in flight, {} fired", lab->bulletsInFlight, lab->bulletsFired);
-            gw::Image cell;
+            gw::PixelImage cell;
             std::string problem;
             if (!engine.renderer().Capture(cell, problem)) throw gw::EngineError(problem);
             cells.push_back(std::move(cell));
@@ -94,7 +94,7 @@ int RunPatternSheet(const SheetOptions& opt, std::ostream& out, std::ostream& er
         err << "gemwake: " << e.what() << "\n";
         return ExitStatus::kRuntime;
     }
-    gw::Image sheet = Compose(cells, opt.columns, kGap, kBackground);
+    gw::PixelImage sheet = Compose(cells, opt.columns, kGap, kBackground);
     std::string problem;
     if (!sheet.WritePng(opt.out, problem)) {
         err << "gemwake: " << problem << "\n";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/render/PixelImage.h"
 
 namespace sheet {
 
@@ -26,7 +26,7 @@ struct SheetOptions {
 
 // The frames in a grid of `columns`, left to right then down, `gap` pixels apart and around, on
 // `background`.
-gw::Image Compose(const std::vector<gw::Image>& cells, int columns, int gap, uint32_t background);
+gw::PixelImage Compose(const std::vector<gw::PixelImage>& cells, int columns, int gap, uint32_t background);
 
 // Renders the sheet; returns the exit status (gw::ExitStatus): a pattern with a fault is a content
 // error naming it, a sheet that cannot be written a run-time failure.

@@ -22,9 +22,9 @@ class SheetGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(SheetGrid, LaysTheFramesOutLeftToRightThenDown) {
     const GridCase& c = GetParam();
-    std::vector<gw::Image> cells;
+    std::vector<gw::PixelImage> cells;
     for (int i = 0; i < c.cells; ++i) cells.emplace_back(10, 20, 0xFF000000u + static_cast<uint32_t>(i + 1));
-    gw::Image sheet = sheet::Compose(cells, c.columns, 2, 0xFFFFFFFFu);
+    gw::PixelImage sheet = sheet::Compose(cells, c.columns, 2, 0xFFFFFFFFu);
     EXPECT_EQ(sheet.width, c.width);
     EXPECT_EQ(sheet.height, c.height);
     for (int i = 0; i < c.cells; ++i) {
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SheetGrid,
 
 TEST(SheetGrid, NothingToLayOutIsAnEmptyPicture) {
     EXPECT_EQ(sheet::Compose({}, 4, 2, 0).width, 0);
-    EXPECT_EQ(sheet::Compose({gw::Image(2, 2)}, 0, 2, 0).width, 0);
+    EXPECT_EQ(sheet::Compose({gw::PixelImage(2, 2)}, 0, 2, 0).width, 0);
 }
 
 // A real pattern drawn headless: the frames differ (the pattern moves) and the sheet says so.

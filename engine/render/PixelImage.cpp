@@ -1,4 +1,4 @@
-#include "engine/render/Image.h"
+#include "engine/render/PixelImage.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -8,17 +8,17 @@
 
 namespace gw {
 
-Image::Image(int w, int h, uint32_t argb)
+PixelImage::PixelImage(int w, int h, uint32_t argb)
     : width(std::max(0, w)),
       height(std::max(0, h)),
       pixels(static_cast<size_t>(width) * static_cast<size_t>(height), argb) {}
 
-uint32_t Image::At(int x, int y) const {
+uint32_t PixelImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
 }
 
-void Image::Blit(const Image& src, int x, int y) {
+void PixelImage::Blit(const PixelImage& src, int x, int y) {
     const int x0 = std::max(0, x), x1 = std::min(width, x + src.width);
     if (x0 >= x1) return;
     for (int row = std::max(0, y); row < std::min(height, y + src.height); ++row) {
@@ -29,7 +29,7 @@ void Image::Blit(const Image& src, int x, int y) {
     }
 }
 
-bool Image::WritePng(const std::string& file, std::string& error) const {
+bool PixelImage::WritePng(const std::string& file, std::string& error) const {
     if (file.empty()) {
         error = "no file name given";
         return false;

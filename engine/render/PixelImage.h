@@ -7,19 +7,19 @@
 
 namespace gw {
 
-struct Image {
+struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // width * height, 0xAARRGGBB
 
-    Image() = default;
+    PixelImage() = default;
     // A picture of the given size filled with one colour; a size below 0 counts as 0.
-    Image(int width, int height, uint32_t argb = 0xFF000000u);
+    PixelImage(int width, int height, uint32_t argb = 0xFF000000u);
 
     // The pixel at (x, y); 0 outside the picture.
     uint32_t At(int x, int y) const;
     // Copies `src` with its top-left corner at (x, y); whatever falls outside is left out.
-    void Blit(const Image& src, int x, int y);
+    void Blit(const PixelImage& src, int x, int y);
     // Writes the picture as a PNG, through a temporary beside `file` renamed into place, so a
     // failed write never leaves half a picture; false with a message naming the file.
     bool WritePng(const std::string& file, std::string& error) const;

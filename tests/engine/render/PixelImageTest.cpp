@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "engine/render/Image.h"
+#include "engine/render/PixelImage.h"
 #include "tests/support/CaseName.h"
 
 namespace gw::test {
@@ -22,8 +22,8 @@ class ImageBlit : public ::testing::TestWithParam<BlitCase> {};
 
 TEST_P(ImageBlit, CopiesWhatFallsInsideAndNothingElse) {
     const BlitCase& c = GetParam();
-    Image target(4, 4, 0xFF000000u);
-    Image src(3, 2, 0xFF00FF00u);
+    PixelImage target(4, 4, 0xFF000000u);
+    PixelImage src(3, 2, 0xFF00FF00u);
     src.pixels[0] = 0xFFFF0000u;  // its top-left corner, to see where it lands
     target.Blit(src, c.x, c.y);
     int green = 0;
@@ -41,21 +41,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageBlit,
                                            BlitCase{"wholly outside", 4, 0, 0}, BlitCase{"far outside", -50, 90, 0}),
                          [](const ::testing::TestParamInfo<BlitCase>& i) { return CaseName(i.param.name); });
 
-TEST(Image, OutsideReadsZeroAndANegativeSizeIsEmpty) {
-    Image i(2, 2, 0xFF123456u);
+TEST(PixelImage, OutsideReadsZeroAndANegativeSizeIsEmpty) {
+    PixelImage i(2, 2, 0xFF123456u);
     EXPECT_EQ(i.At(1, 1), 0xFF123456u);
     EXPECT_EQ(i.At(2, 0), 0u);
     EXPECT_EQ(i.At(0, -1), 0u);
-    Image none(-3, 5);
+    PixelImage none(-3, 5);
     EXPECT_EQ(none.width, 0);
     EXPECT_TRUE(none.pixels.empty());
 }
 
-TEST(Image, APngReadsBackAsWrittenAndAFailedWriteLeavesNothing) {
+TEST(PixelImage, APngReadsBackAsWrittenAndAFailedWriteLeavesNothing) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / "gemwake-image-test";
     fs::create_directories(dir);
-    Image i(5, 3, 0xFF102030u);
+    PixelImage i(5, 3, 0xFF102030u);
     i.pixels[5 + 2] = 0xFFFFFFFFu;  // (2, 1)
     std::string error;
     const std::string file = (dir / "i.png").string();
@@ -78,7 +78,7 @@ TEST(Image, APngReadsBackAsWrittenAndAFailedWriteLeavesNothing) {
     EXPECT_FALSE(i.WritePng((dir / "no" / "i.png").string(), error));
     EXPECT_NE(error.find("no/i.png"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "no"));
-    EXPECT_FALSE(Image().WritePng(file, error)) << "an empty picture";
+    EXPECT_FALSE(PixelImage().WritePng(file, error)) << "an empty picture";
     fs::remove_all(dir);
 }
 
