@@ -224,6 +224,8 @@ def play(page, shots, timeout, first_frame_limit):
     # A tap beside the buttons starts the run; the finger then drags the character about and
     # stays down (full speed).
     cx, cy = START_TAP
+    # This checks the page, not the player's dodging: the character takes no bullet hits.
+    game.drive({"op": "set", "path": "Player", "component": "DragPlayer", "values": {"invincible": True}})
     game.drag([(cx, cy), (cx - 120, cy + 80), (cx + 100, cy + 40), (cx, cy)], 1.0, lift=False)
     check(game.value("DragPlayer", "started"), "a tap beside the buttons starts the run")
     check(game.active("Canvas/HUD"), "the HUD shows")
@@ -270,6 +272,7 @@ def play(page, shots, timeout, first_frame_limit):
 
     # Off the course into the water: the run ends and the death screen comes a second later.
     check(not game.value("DragPlayer", "dead"), "alive before the drag into the water")
+    game.drive({"op": "set", "path": "Player", "component": "DragPlayer", "values": {"invincible": False}})
     game.drag([(cx, cy), (cx - 500, cy), (-200, cy)], 0.6)
     game.wait("the death screen", lambda: game.active("Canvas/DeathMenu"), 15)
     time.sleep(0.5)
@@ -283,8 +286,9 @@ def play(page, shots, timeout, first_frame_limit):
     saved = page.evaluate(READ_STORED_SAVE, await_promise=True)
     check(saved is not None and len(saved) > 0, f"the browser's storage holds the save ({len(saved or [])} bytes)")
     stored = page.evaluate(READ_STORED_PATHS, await_promise=True)
-    files = [path for path in stored if path != "/saves"]
-    check(files == ["/saves/savedata.data"], f"and no other file, no temporary one ({stored})")
+    files = sorted(path for path in stored if path != "/saves")
+    # Beside the save, the replay the death menu keeps of the session; no temporary is left.
+    check(files == ["/saves/last-run.replay", "/saves/savedata.data"], f"and no other file, no temporary one ({stored})")
     banked = game.value("GameData", "distanceTravelled")
     check(abs(banked - distance) < 1e-3, f"End Run banked the run's distance ({banked})")
     errors = game.errors()
