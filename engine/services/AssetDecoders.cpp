@@ -1,5 +1,7 @@
 #include "engine/services/AssetDecoders.h"
 
+#include <SDL.h>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Content.h"
 #include "engine/core/ContentError.h"
@@ -88,6 +90,8 @@ std::shared_ptr<void> Cached(AssetKind kind, const std::string& path) {
     }
     return nullptr;
 }
+
+void ThreadEnds() { SDL_TLSCleanup(); }
 
 }  // namespace decoders
 }  // namespace gw

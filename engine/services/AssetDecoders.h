@@ -27,6 +27,9 @@ std::shared_ptr<void> Decode(AssetKind kind, const std::string& contentPath);
 std::shared_ptr<void> Finish(AssetKind kind, const std::string& contentPath, std::shared_ptr<void> decoded);
 // Main thread: the cached asset, or null.
 std::shared_ptr<void> Cached(AssetKind kind, const std::string& contentPath);
+// A worker thread that decoded is ending: what the libraries keep per thread (SDL's error text)
+// goes with it.
+void ThreadEnds();
 
 }  // namespace decoders
 }  // namespace gw

@@ -171,6 +171,9 @@ void AssetLoader::StartWorkers() {
 }
 
 void AssetLoader::WorkerLoop() {
+    struct Ending {
+        ~Ending() { decoders::ThreadEnds(); }
+    } ending;
     for (;;) {
         Request job;
         {

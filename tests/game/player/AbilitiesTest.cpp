@@ -67,9 +67,10 @@ TEST_P(Purchase, SpendsTheTrailAndAppliesTheItemOrChangesNothing) {
     EXPECT_EQ(livesText->text, c.livesGained ? std::to_string(c.livesGained) : std::string());
     EXPECT_EQ(Slots()[0], c.slot0);
     EXPECT_EQ(Slots()[1], -1);
+    std::vector<gw::Ref<gw::GameObject>> refs(trail.begin(), trail.end());  // taken while they live
     Step();  // destruction takes effect at the end of the frame
     int gone = 0;
-    for (gw::GameObject* g : trail) gone += gw::Ref<gw::GameObject>(g).Get() == nullptr;
+    for (const gw::Ref<gw::GameObject>& g : refs) gone += g.Get() == nullptr;
     EXPECT_EQ(gone, c.trail - c.trailLeft);
 }
 
