@@ -1,4 +1,5 @@
 #include "engine/core/AtomicFile.h"
+#include "engine/core/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,26 +18,6 @@ namespace gw {
 namespace {
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-// Closes on scope exit; Close() reports the result when it matters (write errors may surface there).
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
@@ -84,7 +65,7 @@ bool AtomicFile::Write(const std::string& path, std::span<const uint8_t> bytes, 
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (raw < 0 && errno != EEXIST) break;
     }
-    Fd fd(raw);
+    FileDescriptor fd(raw);
     if (fd.Get() < 0) {
         // Nothing of ours to remove: the open did not create the file.
         error = fmt::format("cannot create {}: {}", temp, ErrnoText(errno));

@@ -18,6 +18,7 @@
 #include "engine/app/AppServices.h"
 #include "engine/core/AtomicFile.h"
 #include "game/progress/SaveFile.h"
+#include "engine/core/FileDescriptor.h"
 
 namespace {
 
@@ -51,21 +52,6 @@ bool IsHeld(const std::string& path) {
     std::lock_guard lock(Held().mutex);
     return Held().paths.count(path) > 0;
 }
-
-// Closes on scope exit.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Temporaries of processes that are gone (or of an older build, which used one fixed name):
 // what a crash mid-save leaves behind. A live process's temporary is left to it.
@@ -123,7 +109,7 @@ enum class Read { Ok, Unreadable, Unusable };
 // read, or is plainly not a save (far too large), and may be moved aside.
 Read ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     // Non-blocking, so a FIFO planted there cannot hang start-up; no controlling terminal.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    gw::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0) {
         error = fmt::format("cannot open it: {}", ErrnoText(errno));
         return Read::Unreadable;

@@ -14,6 +14,7 @@
 
 #include "game/progress/SaveFile.h"
 #include "tests/game/progress/FileSizeLimit.h"
+#include "tests/game/progress/SaveBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -21,20 +22,9 @@ namespace {
 
 using Status = SaveStore::LoadResult::Status;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Encoded(const Save& save) {
-    const auto bytes = SaveFile::Encode(save);
-    return {bytes.begin(), bytes.end()};
-}
+using progress_test::Encoded;
+using progress_test::ReadAll;
+using progress_test::WriteAll;
 
 class SaveStoreTest : public testing::Test {
 protected:
