@@ -153,6 +153,29 @@ TEST_F(MenuFlow, TheFirstRunHintTellsTheRulesUntilARunStarts) {
     EXPECT_TRUE(!hint || !hint->activeInHierarchy() || hint->IsDestroyed()) << "a played run has left its trace";
 }
 
+// The first run opens with a short prompt under the character that the next press takes away;
+// a later run has none.
+TEST_F(MenuFlow, TheFirstRunsPromptGoesAtTheNextPressAndNeverComesBack) {
+    StepToMenu();
+    StartRun();
+    StepFrames(2);
+    ASSERT_TRUE(Active("Canvas/HUD/FirstRunPrompt")) << "the tap that started the run left the prompt";
+    const std::string prompt = Text("Canvas/HUD/FirstRunPrompt/Caption");
+    EXPECT_NE(prompt.find("DRAG"), std::string::npos);
+    EXPECT_NE(prompt.find("SLOW TIME"), std::string::npos);
+    Touch("began", 540, 1500);
+    StepFrames(2);
+    gw::GameObject* shown = scene().Find("Canvas/HUD/FirstRunPrompt");
+    EXPECT_TRUE(!shown || shown->IsDestroyed()) << "a press takes the prompt away";
+    Touch("ended", 540, 1500);
+    EndRun();
+    StepToMenu();
+    StartRun();
+    StepFrames(2);
+    gw::GameObject* again = scene().Find("Canvas/HUD/FirstRunPrompt");
+    EXPECT_TRUE(!again || !again->activeInHierarchy() || again->IsDestroyed()) << "only the first run has it";
+}
+
 TEST_F(MenuFlow, EndRunBringsTheMenuBackAfterTheLoadingScreenAlone) {
     StepToMenu();
     StartRun();
