@@ -53,9 +53,9 @@ public:
     // Sets the bullet up for flight and returns its own object. The direction is fixed here:
     // Angular flies against the bullet's up axis (the spawner points it back at the arc's
     // centre), Directional against the course's direction of travel, Homing at the player's
-    // position now. A Homing bullet with the player exactly on its position (or no player in the
-    // scene) has nothing to aim at and flies as an Angular one, so it never stands still or
-    // flies along an undefined direction.
+    // position now (with no player in the scene, at the last target set: the origin at first). A
+    // Homing bullet with its target exactly on its position has nothing to aim at and flies as an
+    // Angular one, so it never stands still or flies along an undefined direction.
     gw::Ref<gw::GameObject> BulletSetup(bool bounce, float curSpeed, movementType mt);
     // 0, 1 or 2; anything else is Angular.
     void SetMovementType(int32_t i);

@@ -5,7 +5,7 @@
 # pauses inside a pattern, bouncing bullets (two bounces survived, the third ends them, none once
 # the course has run sideways), weaving and backwards curve bullets, the preview tool, the screen
 # box's two queries. In the Main scene: an arc obelisk's hits take a trail of five and nothing
-# else, the next hit kills. No error line may be logged.
+# else, the next hit kills; the autopilot meets both kinds of enemy. No error line may be logged.
 # Usage: arcs.sh path/to/gemwake [directory for screenshots]
 set -euo pipefail
 bin="$1"; shots="${2:-}"
@@ -252,6 +252,12 @@ expect "the next hit kills" "$(val Player DragPlayer dead)" true
 step 70
 expect "message" "$(val Canvas/DeathMenu/Panel/Message Text text)" '"You got shot!"'
 stop
+
+# The autopilot's minute and a half of Main meets both kinds of enemy and logs no error.
+totals=$("$bin" --headless --autoplay --seconds 90 --seed 5 --data-dir "$tmp/auto" 2>>"$tmp/stderr" | tail -1)
+[ "$(jq '.enemies.pattern > 0 and .enemies.arc > 0 and .errors == 0 and .faults == 0' <<<"$totals")" = true ] ||
+    fail "autopilot: $totals"
+ok "autopilot met $(jq -c .enemies <<<"$totals")"
 
 [ ! -s "$tmp/errors" ] || { cat "$tmp/errors"; fail "error lines in the log"; }
 grep -q '^error' "$tmp/stderr" && { cat "$tmp/stderr"; fail "error lines on stderr"; }

@@ -21,6 +21,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
+#include "game/arcs/BulletSpawner.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/gems/Gem.h"
@@ -227,6 +228,7 @@ void Autopilot::Finish() {
               {"continues", continues_},
               {"interstitials", interstitials_},
               {"rewarded", rewarded_},
+              {"enemies", {{"pattern", patternEnemies_}, {"arc", arcEnemies_}}},
               {"errors", Log::CountErrors()},
               {"faults", faults_}};
     out_ << j.dump() << std::endl;
@@ -495,6 +497,11 @@ Snapshot Autopilot::TakeSnapshot() {
 void Autopilot::FindGems(GameObject& o, std::vector<vec2>& out) {
     // Nothing below an inactive object is active; bullets carry no gems.
     if (!o.activeInHierarchy() || o.tag() == "Bullet") return;
+    if (o.tag() == "Enemy") {
+        uint64_t id = (uint64_t{o.HandleIndex()} << 32) | o.HandleGeneration();
+        if (enemiesSeen_.insert(id).second) ++(o.GetComponent<BulletSpawner>() ? arcEnemies_ : patternEnemies_);
+        return;  // an obelisk carries no gems
+    }
     if (Gem* g = o.GetComponent<Gem>())
         if (!g->collected) {
             out.push_back(vec2(o.transform().position()));

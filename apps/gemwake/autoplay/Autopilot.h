@@ -151,6 +151,8 @@ private:
     int debug_ = 0;  // AUTOPLAY_DEBUG: 1 deaths, turns and the shop; 2 also every frame
     std::map<int, LevelStats> levels_;
     std::unordered_set<uint64_t> gemsSeen_, gemsSeenNow_;  // handles of gems on the course
+    std::unordered_set<uint64_t> enemiesSeen_;             // handles of every enemy that stood in play
+    int patternEnemies_ = 0, arcEnemies_ = 0;              // of those, by kind
     int newGems_ = 0;                                      // gems first seen in the last snapshot
     size_t lastBulletCount_ = 0;
     int lastGemsPicked_ = 0;
