@@ -195,7 +195,8 @@ const CLI::Validator kOutputFile(
 int main(int argc, char** argv) {
     gw::AppOptions o;
     CLI::App app{
-        "Gemwake: a portrait, one-finger 2D action game. Without options it opens a window on the Main scene; the "
+        "Gemwake: a portrait, one-finger 2D action game. Without options it opens a window on the Loading scene, which "
+        "opens the Main scene; the "
         "left mouse button is the finger.",
         "gemwake"};
     app.set_help_flag("-h,--help", "print this help and exit");

@@ -1,8 +1,10 @@
 #include "engine/scene/TypeRegistry.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 
 namespace gw {
 

@@ -1,10 +1,11 @@
 #include "engine/ui/UiPointer.h"
 
 #include "engine/input/Input.h"
-#include "engine/ui/Button.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 
 namespace gw {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Screen-space UI placement. A `Canvas` is the root of a UI tree and covers the whole logical
-// screen (1080 x 1920 px, origin bottom-left, y up). Objects below it place themselves with a
+// Screen-space UI placement. A `Canvas` (Canvas.h) is the root of a UI tree and covers the whole
+// logical screen (1080 x 1920 px, origin bottom-left, y up). Objects below it place themselves with a
 // `UiRect`, relative to the rect of the nearest ancestor that has one (or the canvas):
 //
 //   anchor box = parent.min + anchorMin * parent.size .. parent.min + anchorMax * parent.size
@@ -10,8 +10,6 @@
 //
 // Objects without a UiRect pass their parent's rect through. Transform position, rotation and
 // scale play no part in UI placement.
-#include <functional>
-
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
@@ -48,24 +46,7 @@ public:
     void Stretch();
 };
 
-class Canvas : public Component {
-public:
-    // Canvases draw in ascending sortingOrder (later = on top); equal orders in the order they
-    // were enabled.
-    int sortingOrder = 0;
-
-    ~Canvas() override;
-    void Describe(Fields& f) override;
-    void OnEnable() override;
-    void OnDisable() override;
-};
-
 // The screen rect of an object through its UI ancestors (the canvas rect for the canvas itself).
 Rect UiScreenRect(const GameObject& o);
-
-// Visits every active object of every active root canvas in draw order: canvases by sortingOrder,
-// then each canvas's tree depth first, parents before children, children in order. Canvases under
-// another canvas are part of that canvas.
-void ForEachUiObject(Scene& scene, const std::function<void(GameObject&, const Rect&)>& fn);
 
 }  // namespace gw

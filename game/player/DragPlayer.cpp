@@ -15,7 +15,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/Button.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiPointer.h"
 #include "game/common/Heading.h"
 #include "game/difficulty/ExperimentalDifficulty.h"

@@ -4,7 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Fields.h"
-#include "engine/ui/Button.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiPointer.h"
 #include "game/patterns/BulletManager.h"
 

@@ -14,7 +14,7 @@
 #include "engine/scene/Asset.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
-#include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
 
 class AudioController : public gw::Component {
 public:

@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {

@@ -6,9 +6,11 @@
 #include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiPointer.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {

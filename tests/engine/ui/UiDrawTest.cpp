@@ -8,6 +8,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw {

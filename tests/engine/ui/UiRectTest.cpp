@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 

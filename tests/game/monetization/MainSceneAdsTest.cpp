@@ -7,6 +7,7 @@
 #include "engine/services/TestAdvertising.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/monetization/AdsManager.h"
 #include "game/player/DragPlayer.h"

@@ -19,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/Canvas.h"
 #include "game/GameComponents.h"
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
