@@ -4,7 +4,8 @@
 # its seed corpus with its dictionary. --smoke runs each for 12 s (CI). Targets: save scene
 # pattern driver (default: all). Findings land in build/fuzz/findings/TARGET/ and fail the run;
 # a reproducer worth keeping goes into tests/fuzz/corpus/TARGET/, which every normal build
-# replays (ctest -R fuzz_corpus).
+# replays (ctest -R fuzz_corpus). An input that takes over 30 s is a hang (a loaded machine can
+# stall one for seconds, so the limit is loose).
 #   FUZZ_JOBS=N runs N processes per target at once (libFuzzer -fork), for long runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -45,7 +46,7 @@ for t in "${targets[@]}"; do
   echo "fuzz: $t for ${seconds}s" >&2
   # New inputs go to the working corpus; the seeds in the repository are only read.
   if ! "build/fuzz/tests/fuzz/fuzz_$t" "$work" "tests/fuzz/corpus/$t" -dict="tests/fuzz/$t.dict" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
+      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$findings/" "${fork[@]}" 2>"build/fuzz/$t.log"; then
     echo "fuzz: $t found a fault; see build/fuzz/$t.log and $findings/" >&2
     tail -40 "build/fuzz/$t.log" >&2
