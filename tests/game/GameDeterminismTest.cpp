@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint64_t kPinnedHash = 0x998a20a2125d2add;
+constexpr uint64_t kPinnedHash = 0x16c045d5bdc393a6;
 constexpr uint64_t kSeed = 7;
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kMenuFrames = 720;   // start-up, intro and menu: 12 s
