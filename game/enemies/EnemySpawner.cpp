@@ -112,9 +112,11 @@ bool EnemySpawner::OnComingStretch(const gw::GameObject& spawnPoint) const {
 }
 
 int32_t EnemySpawner::ArcObelisksStanding() const {
-    return static_cast<int32_t>(std::count_if(arcStanding_.begin(), arcStanding_.end(), [&](const gw::Ref<gw::GameObject>& o) {
-        return o && std::any_of(activeObelisks.begin(), activeObelisks.end(), [&](auto& e) { return e.first == o; });
-    }));
+    return static_cast<int32_t>(
+        std::count_if(arcStanding_.begin(), arcStanding_.end(), [&](const gw::Ref<gw::GameObject>& o) {
+            return o &&
+                   std::any_of(activeObelisks.begin(), activeObelisks.end(), [&](auto& e) { return e.first == o; });
+        }));
 }
 
 bool EnemySpawner::DrawArcObelisk() {
@@ -128,8 +130,9 @@ bool EnemySpawner::SpawnEnemy(bool arc) {
     // A spawner that is itself going (the scene is being torn down) places nothing more.
     if (gameObject().IsDestroyed()) return false;
     auto& rng = gw::Random::Global();
-    const gw::TemplateRef& tmpl = arc ? gw::At(arcObelisk, rng.Range(0, static_cast<int>(arcObelisk.size())), "arcObelisk")
-                                      : gw::At(obelisk, rng.Range(0, static_cast<int>(obelisk.size())), "obelisk");
+    const gw::TemplateRef& tmpl =
+        arc ? gw::At(arcObelisk, rng.Range(0, static_cast<int>(arcObelisk.size())), "arcObelisk")
+            : gw::At(obelisk, rng.Range(0, static_cast<int>(obelisk.size())), "obelisk");
     // An obelisk stands in the water beside the course, never on the stone the character runs
     // on nor where the stretch after a coming turn will run: the draw is among the points whose
     // whole footprint is water now and off that stretch (when none is, as on a course with no

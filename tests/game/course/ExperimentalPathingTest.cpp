@@ -589,7 +589,9 @@ TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
     auto& spawner = scene().CreateObject("Enemies").AddComponent<EnemySpawner>();
     spawner.difficultyController = &difficulty;
     spawner.obelisk = {TemplateRef(Template::FromJson(Json::parse(R"({"name": "Obelisk", "tag": "Enemy",
-        "components": [{"type": "EnemyController"}]})"), "test/obelisk"), "test/obelisk")};
+        "components": [{"type": "EnemyController"}]})"),
+                                                      "test/obelisk"),
+                                   "test/obelisk")};
     for (float y : {6.0f, 2.6f, -0.8f, -4.2f})
         for (float x : {-4.75f, 4.75f}) {
             GameObject& point = scene().CreateObject("Spawn", &spawner.gameObject());
