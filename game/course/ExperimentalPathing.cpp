@@ -201,6 +201,9 @@ void ExperimentalPathing::Render() {
         pathObjects.erase(pathObjects.begin() + static_cast<long>(i));
         pathObjects.emplace_back(next);
         curPaths[next] = false;
+        // A corner just laid: obelisks standing where the new stretch will run make way before it
+        // comes.
+        if (next->name() == kTurnName && enemySpawner) enemySpawner->ClearComingStretch();
         ApplyPendingTurn(*cam);
     }
     ApplyPendingTurn(*cam);
@@ -227,8 +230,7 @@ float ExperimentalPathing::DistanceToTurnWindow(const GameObject& corner, const 
     float along = glm::dot(offset, axis);
     vec2 half = cam.halfExtents();
     float halfView = axis.x != 0 ? half.x : half.y - std::max(turnClearance, 0.0f);
-    const float pathHalfWidth = pathOffset / 8;  // two of the tile's eight cells
-    return along + pathHalfWidth - (halfView + 0.05f);
+    return along + PathHalfWidth() - (halfView + 0.05f);
 }
 
 float ExperimentalPathing::SecondsToTurn() const {
@@ -243,6 +245,23 @@ float ExperimentalPathing::SecondsToTurn() const {
         return pathSpeed > 0 ? distance / pathSpeed : kNever;
     }
     return kNever;
+}
+
+bool ExperimentalPathing::OnComingStretch(vec2 centre, vec2 half) const {
+    const Camera* cam = Camera::main();
+    if (!cam || !cornerSpawned || curDirection == nextDirection) return false;
+    for (const auto& ref : pathObjects) {
+        const GameObject* t = ref.Get();
+        if (!t || t->name() != kTurnName) continue;
+        // Until the turn the corner moves back along the travel; it turns the course once it has
+        // come the distance to the turn window, and the new stretch runs through it there.
+        const vec3 axis = DirectionVector(curDirection);
+        const vec3 crossing = t->transform().position() - axis * std::max(DistanceToTurnWindow(*t, *cam), 0.0f);
+        const float across = std::abs(glm::dot(vec3(centre, 0) - crossing, axis));
+        const float extent = axis.x != 0 ? half.x : half.y;
+        return across < PathHalfWidth() + extent;
+    }
+    return false;
 }
 
 GameObject* ExperimentalPathing::CheckTurns(GameObject* path) {

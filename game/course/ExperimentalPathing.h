@@ -82,12 +82,17 @@ public:
     // Game seconds at the current speed before the corner already laid turns the course (0 when
     // it is due now); infinity when no turn is coming or the course stands still.
     float SecondsToTurn() const;
+    // Whether a box (centre and half extents, in world units) lies across the stretch the course
+    // takes after the turn already laid: the band, the path's width, through the place where the
+    // corner's crossing will be when the course turns. False when no turn is coming.
+    bool OnComingStretch(gw::vec2 centre, gw::vec2 half) const;
     void StartIntermission();
 
     // True when the renderer's world box is wholly or partly inside the camera's view.
     static bool VisibleFromCamera(const gw::RendererComponent& renderer, const gw::Camera& camera);
 
 private:
+    float PathHalfWidth() const { return pathOffset / 8; }  // two of the tile's eight cells
     void BuildCourse();
     void MovePath();
     void Render();

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/anim/Animator.h"
 #include "engine/scene/Methods.h"
 #include "engine/math/Random.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
+#include "game/course/ExperimentalPathing.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/enemies/ObeliskAnimation.h"
 
 void EnemySpawner::Describe(gw::Fields& f) {
     f("obelisk", obelisk);
@@ -66,8 +69,26 @@ int32_t EnemySpawner::RequiredObeliskCountFor(int32_t level) {
 int32_t EnemySpawner::RequiredObeliskCount() { return RequiredObeliskCountFor(difficultyController->curLevel); }
 
 void EnemySpawner::ObeliskCountCheck() {
-    int32_t n = RequiredObeliskCount() - obeliskCount;
-    for (int32_t i = 0; i < n; ++i) SpawnEnemy();
+    // The level's count is of pattern obelisks; an arc obelisk comes on top of it.
+    int32_t n = RequiredObeliskCount() - (obeliskCount - ArcObelisksStanding());
+    for (int32_t i = 0; i < n; ++i)
+        if (SpawnEnemy(false) && DrawArcObelisk()) SpawnEnemy(true);
+}
+
+void EnemySpawner::ClearComingStretch() {
+    for (auto& [o, point] : activeObelisks) {
+        gw::GameObject* go = o.Get();
+        gw::GameObject* p = point.Get();
+        if (!go || go->IsDestroyed() || !p || !OnComingStretch(*p)) continue;
+        // Paused for its patterns: it sinks the way it always ends. Still rising (the first half
+        // of its clip): it goes now. Already sinking: it is gone before the stretch gets there.
+        ObeliskAnimation* anim = go->GetComponentInChildren<ObeliskAnimation>();
+        gw::Animator* animator = anim ? anim->GetComponent<gw::Animator>() : nullptr;
+        if (animator && !animator->enabled())
+            anim->ContinueAnimation();
+        else if (!animator || animator->normalizedTime() < 0.5f)
+            go->scene()->Destroy(go);
+    }
 }
 
 bool EnemySpawner::IsOccupied(const gw::GameObject* spawnPoint) const {
@@ -85,34 +106,45 @@ bool EnemySpawner::StandsInWater(const gw::GameObject& spawnPoint) const {
     return true;
 }
 
-bool EnemySpawner::ArcObeliskStanding() const {
-    return std::any_of(arcStanding_.begin(), arcStanding_.end(), [&](const gw::Ref<gw::GameObject>& o) {
-        return o && std::any_of(activeObelisks.begin(), activeObelisks.end(), [&](auto& e) { return e.first == o; });
-    });
+bool EnemySpawner::OnComingStretch(const gw::GameObject& spawnPoint) const {
+    const ExperimentalPathing* path = difficultyController ? difficultyController->pathController.Get() : nullptr;
+    return path && path->OnComingStretch(gw::vec2(spawnPoint.transform().position()), footprint * 0.5f);
 }
 
-const gw::TemplateRef& EnemySpawner::PickTemplate(bool& arc) {
-    auto& rng = gw::Random::Global();
+int32_t EnemySpawner::ArcObelisksStanding() const {
+    return static_cast<int32_t>(
+        std::count_if(arcStanding_.begin(), arcStanding_.end(), [&](const gw::Ref<gw::GameObject>& o) {
+            return o &&
+                   std::any_of(activeObelisks.begin(), activeObelisks.end(), [&](auto& e) { return e.first == o; });
+        }));
+}
+
+bool EnemySpawner::DrawArcObelisk() {
     // No draw at all before the arc obelisk's levels: the early game plays as it always has.
-    arc = !arcObelisk.empty() && difficultyController->curLevel >= arcObeliskFromLevel && !ArcObeliskStanding() &&
-          rng.Range(0, 100) < arcObeliskChance;
-    if (arc) return gw::At(arcObelisk, rng.Range(0, static_cast<int>(arcObelisk.size())), "arcObelisk");
-    return gw::At(obelisk, rng.Range(0, static_cast<int>(obelisk.size())), "obelisk");
+    return !arcObelisk.empty() && difficultyController->curLevel >= arcObeliskFromLevel && ArcObelisksStanding() == 0 &&
+           gw::Random::Global().Range(0, 100) < arcObeliskChance;
 }
 
-void EnemySpawner::SpawnEnemy() {
-    if (!spawnEnemies) return;
+bool EnemySpawner::SpawnEnemy(bool arc) {
+    if (!spawnEnemies) return false;
     // A spawner that is itself going (the scene is being torn down) places nothing more.
-    if (gameObject().IsDestroyed()) return;
+    if (gameObject().IsDestroyed()) return false;
     auto& rng = gw::Random::Global();
-    bool arc = false;
-    const gw::TemplateRef& tmpl = PickTemplate(arc);
+    const gw::TemplateRef& tmpl =
+        arc ? gw::At(arcObelisk, rng.Range(0, static_cast<int>(arcObelisk.size())), "arcObelisk")
+            : gw::At(obelisk, rng.Range(0, static_cast<int>(obelisk.size())), "obelisk");
     // An obelisk stands in the water beside the course, never on the stone the character runs
-    // on: the draw is among the points whose whole footprint is water now (all of them when none
-    // is, as on a course with no water colliders).
-    std::vector<gw::GameObject*> points;
-    for (auto& ref : obeliskSpawnLocations)
-        if (gw::GameObject* p = ref.Get(); p && StandsInWater(*p)) points.push_back(p);
+    // on nor where the stretch after a coming turn will run: the draw is among the points whose
+    // whole footprint is water now and off that stretch (when none is, as on a course with no
+    // water colliders, among those off it, and failing that among all).
+    std::vector<gw::GameObject*> points, offStretch;
+    for (auto& ref : obeliskSpawnLocations) {
+        gw::GameObject* p = ref.Get();
+        if (!p || OnComingStretch(*p)) continue;
+        offStretch.push_back(p);
+        if (StandsInWater(*p)) points.push_back(p);
+    }
+    if (points.empty()) points = offStretch;
     if (points.empty())
         for (auto& ref : obeliskSpawnLocations) points.push_back(ref.Get());
     int count = static_cast<int>(points.size());
@@ -121,7 +153,7 @@ void EnemySpawner::SpawnEnemy() {
     for (int tries = 0; tries < 5 && IsOccupied(point); ++tries)
         point = gw::At(points, rng.Range(0, count), "obeliskSpawnLocations");
     if (!point) throw gw::EngineError("spawn point is gone");
-    if (point->IsDestroyed()) return;
+    if (point->IsDestroyed()) return false;
     gw::GameObject& o = gw::Instantiate(tmpl, point);
     activeObelisks.emplace_back(&o, point);
     ++obeliskCount;
@@ -129,4 +161,5 @@ void EnemySpawner::SpawnEnemy() {
         std::erase_if(arcStanding_, [](const gw::Ref<gw::GameObject>& a) { return !a; });
         arcStanding_.emplace_back(&o);
     }
+    return true;
 }

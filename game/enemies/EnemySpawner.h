@@ -16,13 +16,14 @@ public:
     std::vector<gw::Ref<gw::GameObject>> obeliskSpawnLocations;
     // Each standing obelisk with the spawn point it was placed at, in placement order.
     std::vector<std::pair<gw::Ref<gw::GameObject>, gw::Ref<gw::GameObject>>> activeObelisks;
-    int32_t obeliskCount = 0;
+    int32_t obeliskCount = 0;  // every obelisk standing, arc obelisks included
     gw::Ref<ExperimentalDifficulty> difficultyController;
     bool spawnEnemies = true;
-    // The second kind of obelisk, which fires arcs (BulletSpawner) instead of patterns. From
-    // `arcObeliskFromLevel` on, each new obelisk is one of these with `arcObeliskChance` percent,
-    // while none stands: the first levels keep to the pattern obelisk, and two arc obelisks never
-    // double the fans at the levels where their pause between patterns runs out.
+    // The second kind of obelisk, which fires arcs (BulletSpawner) instead of patterns. It stands
+    // beside the level's pattern obelisks, never in their place: from `arcObeliskFromLevel` on,
+    // each new pattern obelisk brings one along with `arcObeliskChance` percent while none stands.
+    // The first levels keep to the pattern obelisk, and two arc obelisks never double the fans at
+    // the levels where their pause between patterns runs out.
     std::vector<gw::TemplateRef> arcObelisk;
     int32_t arcObeliskFromLevel = 5;
     int32_t arcObeliskChance = 35;
@@ -39,8 +40,12 @@ public:
     void ClearObelisks();
     void removeObelisk(gw::GameObject* o);
     void ObeliskDeath();
+    // The course is about to turn: an obelisk whose spawn point lies on the coming stretch sinks
+    // (or goes at once while it still rises), and its replacement stands elsewhere.
+    void ClearComingStretch();
 
-    // The number of obelisks `level` asks for: 1 below 10, then 2 and 1 by turns every ten levels.
+    // The number of pattern obelisks `level` asks for: 1 below 10, then 2 and 1 by turns every ten
+    // levels.
     static int32_t RequiredObeliskCountFor(int32_t level);
 
     void Describe(gw::Fields& f) override;
@@ -48,13 +53,15 @@ public:
 
 private:
     void ObeliskCountCheck();
-    void SpawnEnemy();
+    // Places one obelisk of the kind asked for; false when none could stand.
+    bool SpawnEnemy(bool arc);
     int32_t RequiredObeliskCount();
     bool IsOccupied(const gw::GameObject* spawnPoint) const;
     bool StandsInWater(const gw::GameObject& spawnPoint) const;
-    // The template for the next obelisk; `arc` says whether it is an arc obelisk.
-    const gw::TemplateRef& PickTemplate(bool& arc);
-    bool ArcObeliskStanding() const;
+    bool OnComingStretch(const gw::GameObject& spawnPoint) const;
+    // Whether a new pattern obelisk brings an arc obelisk along (draws only from its level on).
+    bool DrawArcObelisk();
+    int32_t ArcObelisksStanding() const;
 
     std::vector<gw::Ref<gw::GameObject>> arcStanding_;  // arc obelisks placed, some maybe gone
 };

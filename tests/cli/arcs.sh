@@ -142,7 +142,8 @@ expect "all five fired" "$n" 5
 expect "health paid for each" "$(val "$enemy" EnemyController health)" -3
 q "{\"op\":\"get\",\"path\":\"$enemy\"}"; expect "still there in that frame" "$(jq .activeInHierarchy <<<"$A")" true
 step 1
-expect "a new enemy in its place after the frame" "$(val "$enemy" EnemyController health)" 50
+full=$(jq '.components[] | select(.type == "EnemyController") | .health' "$(dirname "$bin")/content/templates/enemies/ArcObelisk.json")
+expect "a new enemy in its place after the frame" "$(val "$enemy" EnemyController health)" "$full"
 
 # --- 5. Bouncing: two wall bounces survived, the third ends the bullet.
 call "$lab" ArcLab FireBouncingRing '[12]' >/dev/null
@@ -230,7 +231,8 @@ stop
 # ---- The Main scene: an arc obelisk's hits on the real character ---------------------------
 start Main
 step 900
-set_ Enemies EnemySpawner '{"arcObeliskChance":100,"arcObeliskFromLevel":0,"obeliskSpawnLocations":["Enemies/Spawn2"]}'
+# The arc obelisk alone: it takes the pattern obelisk's place here, so no pattern fires beside it.
+set_ Enemies EnemySpawner '{"obelisk":["templates/enemies/ArcObelisk.json"],"arcObeliskChance":0,"obeliskSpawnLocations":["Enemies/Spawn2"]}'
 set_ DifficultyController ExperimentalDifficulty '{"curLevel":0}'
 q '{"op":"touch","phase":"began","x":540,"y":600}'; step 1
 expect "run started" "$(val Player DragPlayer started)" true

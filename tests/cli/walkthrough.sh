@@ -27,6 +27,8 @@ step() { q "{\"op\":\"step\",\"frames\":$1}"; }
 touch_() { q "{\"op\":\"touch\",\"phase\":\"$1\",\"x\":$2,\"y\":$3}"; }
 tap() { touch_ began "$1" "$2"; step 1; touch_ ended "$1" "$2"; step 1; }
 enemies() { q '{"op":"find","tag":"Enemy"}'; jq '.objects | length' <<<"$A"; }
+# The level's pattern obelisks, without the arc obelisk that may stand beside them.
+patternObelisks() { q '{"op":"find","tag":"Enemy"}'; jq '[.objects[].path | select(endswith("/Obelisk"))] | length' <<<"$A"; }
 shot() { [ -z "$shots" ] || q "{\"op\":\"screenshot\",\"file\":\"$shots/$1.png\"}"; }
 expect() { [ "$2" = "$3" ] || fail "$1: expected $3, got $2"; echo "ok: $1 = $2"; }
 
@@ -73,7 +75,7 @@ q '{"op":"step","frames":1}'; expect "time scale lifted" "$(jq .timeScale <<<"$A
 touch_ began 540 1250; step 1
 q '{"op":"step","frames":1}'; expect "time scale touching" "$(jq .timeScale <<<"$A")" 1
 step 60
-expect "obelisks at level 10" "$(enemies)" 2
+expect "pattern obelisks at level 10" "$(patternObelisks)" 2
 shot level10
 # Each obelisk sinks after its second pattern starts and another takes its place.
 q '{"op":"find","tag":"Enemy"}'; first=$(jq -c '[.objects[].path]' <<<"$A")
@@ -133,7 +135,7 @@ expect "intermission over" "$(val ExperimentalPathing Intermission)" false
 expect "boat sails off" "$(val GemBoatController finished "$boat")" true
 for _ in $(seq 1 10); do step 30; [ "$(active "$boat")" = false ] && break; done
 expect "boat gone" "$(active "$boat")" false
-expect "obelisks return" "$(enemies)" 1
+expect "pattern obelisks return" "$(patternObelisks)" 1
 stop
 
 # --- 4. A hit costs a life, the next the run; death menu one real second later; End Run.

@@ -17,6 +17,8 @@
 #include "game/course/ExperimentalPathing.h"
 #include "game/course/GemBoatController.h"
 #include "game/course/TurnSignal.h"
+#include "game/difficulty/ExperimentalDifficulty.h"
+#include "game/enemies/EnemySpawner.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
@@ -507,6 +509,120 @@ TEST_F(CourseTest, FirstRecycledTileOfARunBecomesACorner) {
     // Once the corner has gone the cool-down starts and no turn is in progress.
     while (p.cornerSpawned) Step();
     EXPECT_NEAR(p.lastDirChange, static_cast<float>(clock().time()), 0.05f);
+}
+
+// The stretch after a turn, known from the moment its corner is laid: where the course really
+// runs once it has turned, and where no obelisk may stand by then.
+class ComingStretch : public CourseTest {
+protected:
+    static constexpr vec2 kHalfFootprint{0.6f, 1.25f};
+
+    // Probes over the whole view, those off the band's edge by more than `margin`, and whether
+    // each lies across the band of half width `halfWidth` through `crossing` across `axis`.
+    struct Probe {
+        vec2 at;
+        bool across;
+    };
+    static std::vector<Probe> Probes(vec3 crossing, vec3 axis, float halfWidth, float margin) {
+        std::vector<Probe> out;
+        for (float x = -5.4f; x <= 5.4f; x += 0.45f)
+            for (float y = -9.6f; y <= 9.6f; y += 0.6f) {
+                const float extent = axis.x != 0 ? kHalfFootprint.x : kHalfFootprint.y;
+                const float across = std::fabs(glm::dot(vec3(x, y, 0) - crossing, axis)) - (halfWidth + extent);
+                if (std::fabs(across) > margin) out.push_back({{x, y}, across < 0});
+            }
+        return out;
+    }
+};
+
+TEST_F(ComingStretch, PredictedWhenTheCornerIsLaidIsWhereTheCourseRunsAfterTheTurn) {
+    Random::Global().Seed(5);
+    auto& p = MakeCourse(8);
+    p.changeTimer = 0;
+    p.changeChance = -1;
+    const float step = 8.0f / 60.0f;
+    int turns = 0;
+    std::vector<std::pair<vec2, bool>> predicted;
+    Dir dir = p.curDirection;
+    for (int f = 0; f < 20000 && turns < 4; ++f) {
+        Step();
+        if (p.curDirection != dir) {
+            // The band of the new stretch runs through the corner's crossing, across the old travel.
+            const vec3 crossing = p.pathObjects[0]->transform().position();
+            const vec3 axis = ExperimentalPathing::DirectionVector(dir);
+            ASSERT_FALSE(predicted.empty()) << "turn " << turns << " was never predicted";
+            int checked = 0;
+            for (const Probe& probe : Probes(crossing, axis, 3.84f, step + 0.05f))
+                for (auto& [at, was] : predicted)
+                    if (at == probe.at) {
+                        EXPECT_EQ(was, probe.across) << "turn " << turns << " at " << at.x << ", " << at.y;
+                        ++checked;
+                    }
+            EXPECT_GT(checked, 200);
+            EXPECT_FALSE(p.OnComingStretch({0, 0}, kHalfFootprint)) << "no turn is coming any more";
+            predicted.clear();
+            dir = p.curDirection;
+            ++turns;
+        } else if (predicted.empty() && p.cornerSpawned && p.nextDirection != p.curDirection) {
+            for (const Probe& probe : Probes({0, 0, 0}, {1, 0, 0}, 0, -1))
+                predicted.emplace_back(probe.at, p.OnComingStretch(probe.at, kHalfFootprint));
+        }
+    }
+    EXPECT_EQ(turns, 4);
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
+    Random::Global().Seed(11);
+    scene().CreateObject("Player").SetTag("Player");
+    auto& p = MakeCourse(8);
+    p.changeTimer = 0;
+    p.changeChance = -1;
+    // A level of one obelisk, at spawn points down both sides of the view as in the game.
+    GameObject& dc = scene().CreateObject("DifficultyController");
+    dc.SetActive(false);
+    auto& difficulty = dc.AddComponent<ExperimentalDifficulty>();
+    difficulty.SetEnabled(false);
+    difficulty.pathController = &p;
+    difficulty.curLevel = 0;
+    dc.SetActive(true);
+    auto& spawner = scene().CreateObject("Enemies").AddComponent<EnemySpawner>();
+    spawner.difficultyController = &difficulty;
+    spawner.obelisk = {TemplateRef(Template::FromJson(Json::parse(R"({"name": "Obelisk", "tag": "Enemy",
+        "components": [{"type": "EnemyController"}]})"),
+                                                      "test/obelisk"),
+                                   "test/obelisk")};
+    for (float y : {6.0f, 2.6f, -0.8f, -4.2f})
+        for (float x : {-4.75f, 4.75f}) {
+            GameObject& point = scene().CreateObject("Spawn", &spawner.gameObject());
+            point.transform().SetPosition({x, y, 0});
+            spawner.obeliskSpawnLocations.emplace_back(&point);
+        }
+    p.enemySpawner = &spawner;
+    spawner.StartEnemies();
+    int turns = 0, moved = 0;
+    Dir dir = p.curDirection;
+    for (int f = 0; f < 20000 && turns < 6; ++f) {
+        GameObject* before = spawner.activeObelisks.empty() ? nullptr : spawner.activeObelisks[0].first.Get();
+        Step();
+        ASSERT_EQ(spawner.activeObelisks.size(), 1u) << "frame " << f;
+        moved += before && spawner.activeObelisks[0].first.Get() != before;
+        const vec3 point = spawner.activeObelisks[0].second->transform().position();
+        if (p.curDirection != dir) {
+            const vec3 crossing = p.pathObjects[0]->transform().position();
+            const vec3 axis = ExperimentalPathing::DirectionVector(dir);
+            const float extent = axis.x != 0 ? kHalfFootprint.x : kHalfFootprint.y;
+            EXPECT_GE(std::fabs(glm::dot(point - crossing, axis)), 3.84f + extent - 0.2f)
+                << "turn " << turns << ": the obelisk stands on the new stretch";
+            dir = p.curDirection;
+            ++turns;
+        } else if (p.cornerSpawned && p.nextDirection != p.curDirection) {
+            EXPECT_FALSE(p.OnComingStretch(vec2(point), kHalfFootprint)) << "frame " << f;
+        }
+    }
+    EXPECT_EQ(turns, 6);
+    EXPECT_GT(moved, 0) << "no obelisk ever had to make way: the case was not met";
+    EXPECT_EQ(Errors(), 0);
 }
 
 class IntermissionTest : public CourseTest {

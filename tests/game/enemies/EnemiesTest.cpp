@@ -432,7 +432,7 @@ TEST_F(GhostTest, ExitNearTheTargetStillAttacksAndWaits) {
 
 namespace {
 
-// The second kind of obelisk, mixed in by level.
+// The second kind of obelisk, standing beside the pattern obelisks from its level on.
 class ArcObeliskMix : public EnemiesTest {
 protected:
     ArcObeliskMix() {
@@ -471,35 +471,56 @@ TEST_F(ArcObeliskMix, NoneBeforeItsLevelAndNoDrawEither) {
     EXPECT_EQ(gw::Random::Global().NextBits(), with);
 }
 
-TEST_F(ArcObeliskMix, FromItsLevelOnByItsChance) {
+TEST_F(ArcObeliskMix, FromItsLevelOnByItsChanceBesideThePatternObelisks) {
     spawner->arcObeliskChance = 100;
-    EXPECT_EQ(ArcsPlacedAt(5), 1);
-    EXPECT_EQ(ArcsPlacedAt(27), 1);
+    for (int level : {5, 10, 27}) {
+        SCOPED_TRACE(level);
+        difficulty->curLevel = level;
+        spawner->StartEnemies();
+        // The level's pattern obelisks all stand; the arc obelisk is one more.
+        EXPECT_EQ(ArcStanding(), 1);
+        EXPECT_EQ(Standing(), EnemySpawner::RequiredObeliskCountFor(level) + 1);
+        EXPECT_EQ(spawner->obeliskCount, Standing());
+        spawner->StopEnemies();
+        Step();
+    }
     spawner->arcObeliskChance = 0;
     for (int level = 5; level < 40; level += 3) EXPECT_EQ(ArcsPlacedAt(level), 0) << level;
 }
 
-TEST_F(ArcObeliskMix, NeverTwoAtOnce) {
+TEST_F(ArcObeliskMix, NeverTwoAtOnceAndOnlyWithANewPatternObelisk) {
     spawner->arcObeliskChance = 100;
-    difficulty->curLevel = 10;  // two obelisks stand
+    difficulty->curLevel = 10;  // two pattern obelisks stand
     spawner->StartEnemies();
-    EXPECT_EQ(Standing(), 2);
-    EXPECT_EQ(ArcStanding(), 1) << "the other one is a pattern obelisk";
-    // The pattern obelisk goes: its replacement may not be an arc obelisk either.
-    for (auto& [o, point] : spawner->activeObelisks)
-        if (o->name() != "ArcObelisk") scene().Destroy(o.Get());
-    Step();
-    EXPECT_EQ(Standing(), 2);
+    EXPECT_EQ(Standing(), 3);
+    EXPECT_EQ(ArcStanding(), 1) << "two pattern obelisks and one arc obelisk";
+    auto destroy = [&](bool arc) {
+        for (auto& [o, point] : spawner->activeObelisks)
+            if ((o->name() == "ArcObelisk") == arc) {
+                if (arc)
+                    o->GetComponent<EnemyController>()->TakeDamage(1000);
+                else
+                    scene().Destroy(o.Get());
+                break;
+            }
+        Step();
+    };
+    // A pattern obelisk goes: its replacement brings no second arc obelisk.
+    destroy(false);
+    EXPECT_EQ(Standing(), 3);
     EXPECT_EQ(ArcStanding(), 1);
-    // Once the arc obelisk goes, the next one may be one again.
-    for (auto& [o, point] : spawner->activeObelisks)
-        if (o->name() == "ArcObelisk") o->GetComponent<EnemyController>()->TakeDamage(1000);
-    Step();
+    // The arc obelisk goes: the pattern obelisks stay as they are, with no arc obelisk for now.
+    destroy(true);
+    EXPECT_EQ(Standing(), 2);
+    EXPECT_EQ(ArcStanding(), 0);
+    // The next pattern obelisk may bring one again.
+    destroy(false);
+    EXPECT_EQ(Standing(), 3);
     EXPECT_EQ(ArcStanding(), 1);
     EXPECT_EQ(Errors(), 0);
 }
 
-TEST_F(ArcObeliskMix, AboutAThirdOfNewObelisksWithTheScenesChance) {
+TEST_F(ArcObeliskMix, AboutAThirdOfNewPatternObelisksBringOneWithTheScenesChance) {
     spawner->arcObeliskChance = 35;
     gw::Random::Global().Seed(7);
     int arcs = 0;
