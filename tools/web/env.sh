@@ -7,10 +7,9 @@ GEMWAKE_WEB_PREFIX="$GEMWAKE_WEB_CACHE/prefix"
 # Wraps emscripten's toolchain so that find_package() looks in the prefix first (see deps.sh).
 GEMWAKE_WEB_TOOLCHAIN="$GEMWAKE_WEB_PREFIX/share/gemwake-web/toolchain.cmake"
 # emcc's JavaScript passes need Debian's node-acorn from /usr/share/nodejs, which only Debian's
-# own node searches by itself.
-if [ -d /usr/share/nodejs ]; then
-  case ":${NODE_PATH:-}:" in
-    *:/usr/share/nodejs:*) ;;
-    *) export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" ;;
-  esac
-fi
+# own node searches by itself. Set whether or not the folder exists yet: on a fresh machine deps.sh
+# installs emscripten and node-acorn after this file has been read.
+case ":${NODE_PATH:-}:" in
+  *:/usr/share/nodejs:*) ;;
+  *) export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" ;;
+esac
