@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "engine/app/Engine.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/scene/Scene.h"

@@ -12,7 +12,7 @@
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"

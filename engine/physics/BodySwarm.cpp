@@ -7,7 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/BodyMath.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/physics/ShapeContact.h"

@@ -6,6 +6,7 @@
 
 #include "engine/scene/Fields.h"
 #include "engine/physics/BodySwarm.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -15,9 +16,14 @@ namespace gw {
 namespace {
 std::atomic<uint64_t> g_colliderSerial{0};
 
-// Box2D welds points closer than this and needs a hull of positive area from the rest; we check
-// first because it quietly substitutes a unit box for a degenerate polygon.
-bool ValidPolygon(const ShapeSpec& s, const char*& why) {
+}  // namespace
+
+vec2 ShapeFrame::Apply(vec2 p) const { return t + c0 * p.x + c1 * p.y; }
+
+float ShapeFrame::LengthScale() const { return std::max(glm::length(c0), glm::length(c1)); }
+
+bool ShapeSpec::ValidPolygon(const char*& why) const {
+    const ShapeSpec& s = *this;
     if (s.count < 3) {
         why = "a polygon needs at least 3 points";
         return false;
@@ -55,11 +61,6 @@ bool ValidPolygon(const ShapeSpec& s, const char*& why) {
     }
     return true;
 }
-}  // namespace
-
-vec2 ShapeFrame::Apply(vec2 p) const { return t + c0 * p.x + c1 * p.y; }
-
-float ShapeFrame::LengthScale() const { return std::max(glm::length(c0), glm::length(c1)); }
 
 bool ShapeSpec::operator==(const ShapeSpec& o) const {
     if (circle != o.circle) return false;
@@ -116,54 +117,6 @@ Bounds Collider::bounds() const {
 bool Collider::OverlapPoint(vec2 p) const {
     if (swarmShape_ && world_) return world_->swarm().TestPoint(*this, p);
     return fixture_ && fixture_->TestPoint(b2Vec2(p.x, p.y));
-}
-
-void CircleCollider2D::Describe(Fields& f) {
-    Collider::Describe(f);
-    f("radius", radius);
-}
-
-bool CircleCollider2D::BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const {
-    out.circle = true;
-    out.count = 0;
-    out.center = frame.Apply(offset);
-    out.radius = radius * frame.LengthScale();
-    if (!(out.radius > 0) || !std::isfinite(out.radius) || !std::isfinite(out.center.x) ||
-        !std::isfinite(out.center.y)) {
-        why = radius > 0 ? "the object's scale is zero" : "radius is not positive";
-        return false;
-    }
-    return true;
-}
-
-void BoxCollider2D::Describe(Fields& f) {
-    Collider::Describe(f);
-    f("size", size);
-}
-
-bool BoxCollider2D::BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const {
-    out.circle = false;
-    vec2 h = size * 0.5f;
-    const vec2 corners[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
-    out.count = 4;
-    for (int i = 0; i < 4; ++i) out.points[i] = frame.Apply(offset + corners[i]);
-    return ValidPolygon(out, why);
-}
-
-void PolygonCollider2D::Describe(Fields& f) {
-    Collider::Describe(f);
-    f("points", points);
-}
-
-bool PolygonCollider2D::BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const {
-    out.circle = false;
-    if (points.size() > static_cast<size_t>(ShapeSpec::kMaxPoints)) {
-        why = "a polygon has at most 8 points";
-        return false;
-    }
-    out.count = static_cast<int>(points.size());
-    for (int i = 0; i < out.count; ++i) out.points[i] = frame.Apply(offset + points[static_cast<size_t>(i)]);
-    return ValidPolygon(out, why);
 }
 
 }  // namespace gw

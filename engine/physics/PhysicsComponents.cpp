@@ -1,5 +1,7 @@
 #include "engine/scene/TypeRegistry.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace gw {

@@ -10,6 +10,7 @@
 #include "engine/physics/BodySwarm.h"
 #include "engine/physics/ShapeContact.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/scene/Scene.h"
 

@@ -5,7 +5,7 @@
 #include "engine/app/Engine.h"
 #include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"

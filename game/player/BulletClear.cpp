@@ -4,7 +4,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/scene/Fields.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/patterns/Bullet.h"
 

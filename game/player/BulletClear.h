@@ -1,7 +1,7 @@
 #pragma once
 // The clearing wave: a trigger circle on the character's child 1 that grows after an absorbed
 // hit and takes the bullets it touches out of play, then switches itself off.
-#include "engine/physics/Collision.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"

@@ -1,6 +1,6 @@
 #include "game/player/InWaterDeath.h"
 
-#include "engine/physics/Collision.h"
+#include "engine/physics/Collider.h"
 #include "game/player/DragPlayer.h"
 
 void InWaterDeath::OnTrigger(gw::Collider& other) {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/Collider.h"
 
 namespace demo {
 

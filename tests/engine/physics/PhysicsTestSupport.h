@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/physics/Collision.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "tests/support/EngineFixture.h"

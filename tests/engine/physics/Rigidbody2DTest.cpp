@@ -1,6 +1,7 @@
 // Bodies: forces, mass, moves, transform sync, constraints, pooling.
 #include <cmath>
 
+#include "engine/physics/PolygonCollider2D.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
 namespace gw::test {

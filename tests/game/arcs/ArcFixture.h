@@ -9,7 +9,7 @@
 
 #include "engine/app/EngineComponents.h"
 #include "engine/data/Template.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/GameComponents.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/arcs/OldBullet.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/app/EngineComponents.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "game/GameComponents.h"
 #include "game/course/CamColliders.h"
 #include "tests/support/CaseName.h"

@@ -13,7 +13,7 @@
 #include "game/enemies/EnemySpawner.h"
 #include "game/enemies/GhostController.h"
 #include "game/enemies/ObeliskAnimation.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 

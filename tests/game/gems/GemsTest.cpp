@@ -5,7 +5,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/data/Template.h"
 #include "engine/math/Random.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/GameComponents.h"

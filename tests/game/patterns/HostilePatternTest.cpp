@@ -12,7 +12,7 @@
 
 #include "engine/app/EngineComponents.h"
 #include "engine/core/Log.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/data/ObjectBuilder.h"
 #include "game/patterns/PatternCheck.h"

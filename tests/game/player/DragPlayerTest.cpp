@@ -11,7 +11,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/data/Template.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"

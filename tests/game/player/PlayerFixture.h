@@ -8,7 +8,7 @@
 
 #include "engine/app/EngineComponents.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Text.h"

@@ -7,7 +7,7 @@
 
 #include "engine/app/EngineComponents.h"
 #include "engine/data/Template.h"
-#include "engine/physics/Collision.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/GameComponents.h"
 #include "apps/gemwake/autoplay/CourseCells.h"
