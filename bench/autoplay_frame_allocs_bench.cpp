@@ -136,7 +136,8 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     state.counters["allocs_median"] = Percentile(runAllocs, 0.5);
     state.counters["allocs_p99"] = p99;
     state.counters["allocs_mean"] = sum / n;
-    state.counters["allocs_max"] = runAllocs.empty() ? 0 : static_cast<double>(*std::max_element(runAllocs.begin(), runAllocs.end()));
+    state.counters["allocs_max"] =
+        runAllocs.empty() ? 0 : static_cast<double>(*std::max_element(runAllocs.begin(), runAllocs.end()));
     state.counters["allocating_share"] = allocating / n;
     state.counters["frame_us_median"] = Percentile(runMicros, 0.5);
     state.counters["frame_us_p99"] = Percentile(runMicros, 0.99);
@@ -146,8 +147,9 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     state.counters["goal_p99_allocs_ratio"] = p99 / 1.0;
 }
 
-// 120 game seconds: at level 50 that is a few runs with their deaths and End Run reloads.
-BENCHMARK(BM_AutoplayFrameAllocs)->ArgName("game_s")->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 120 game seconds: at level 50 that is a few runs with their deaths and End Run reloads (20: the
+// smoke run in the tests).
+BENCHMARK(BM_AutoplayFrameAllocs)->ArgName("game_s")->Arg(120)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,8 +27,9 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double, std::nano>(Clock::now() - t).count(); }
 
 const std::vector<std::string> kTemplates = {
-    "templates/arcs/ArcBullet.json",    "templates/enemies/Obelisk.json",      "templates/enemies/ArcObelisk.json",
-    "templates/patterns/b03_lazy_spiral.json", "templates/bullets/small_magenta.json", "templates/gems/Gem.json",
+    "templates/arcs/ArcBullet.json",        "templates/enemies/Obelisk.json",
+    "templates/enemies/ArcObelisk.json",    "templates/patterns/b03_lazy_spiral.json",
+    "templates/bullets/small_magenta.json", "templates/gems/Gem.json",
     "templates/course/PathVertical.json",
 };
 
@@ -84,7 +85,8 @@ void BM_Instantiate(benchmark::State& state) {
 
         a = count_new::Count();
         t0 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) made.push_back(&gw::Instantiate(t, {1000.0f + static_cast<float>(i), 1000, 0}, gw::quat(1, 0, 0, 0)));
+        for (int i = 0; i < kBatch; ++i)
+            made.push_back(&gw::Instantiate(t, {1000.0f + static_cast<float>(i), 1000, 0}, gw::quat(1, 0, 0, 0)));
         instNs += Since(t0);
         instAllocs += count_new::Count() - a;
         state.PauseTiming();
@@ -100,7 +102,8 @@ void BM_Instantiate(benchmark::State& state) {
     state.counters["copy_us"] = copyNs / n / 1000;
     state.counters["json_us"] = jsonNs / n / 1000;
     state.counters["instantiate_us"] = instNs / n / 1000;
-    state.counters["copy_vs_json_allocs"] = jsonAllocs ? static_cast<double>(copyAllocs) / static_cast<double>(jsonAllocs) : 0;
+    state.counters["copy_vs_json_allocs"] =
+        jsonAllocs ? static_cast<double>(copyAllocs) / static_cast<double>(jsonAllocs) : 0;
 }
 
 BENCHMARK(BM_Instantiate)->DenseRange(0, static_cast<int>(kTemplates.size()) - 1)->Unit(benchmark::kMicrosecond);

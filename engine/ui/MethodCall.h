@@ -84,7 +84,9 @@ struct Codec<UiEvent<A...>> {
 // A copy takes the content bindings over; listeners are added by code on each instance.
 template <class... A>
 struct CloneRefs<UiEvent<A...>> {
-    static void Remap(UiEvent<A...>& v, const CloneMap& map) { CloneRefs<std::vector<MethodCall>>::Remap(v.calls, map); }
+    static void Remap(UiEvent<A...>& v, const CloneMap& map) {
+        CloneRefs<std::vector<MethodCall>>::Remap(v.calls, map);
+    }
 };
 
 // One error line for a listener that threw.

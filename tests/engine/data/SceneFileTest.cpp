@@ -286,7 +286,8 @@ Json Dump(const GameObject& root, const GameObject& o) {
     SaveContext ctx;
     ctx.pathOf = [&root](const GameObject* g) {
         std::string path;
-        for (const GameObject* p = g; p && p != &root; p = p->parent()) path = p->name() + (path.empty() ? "" : "/") + path;
+        for (const GameObject* p = g; p && p != &root; p = p->parent())
+            path = p->name() + (path.empty() ? "" : "/") + path;
         return path;
     };
     const Transform& t = o.transform();
@@ -298,9 +299,9 @@ Json Dump(const GameObject& root, const GameObject& o) {
     const vec3 p = t.localPosition(), sc = t.localScale();
     const quat q = t.localRotation();
     const float qv[4] = {q.w, q.x, q.y, q.z};
-    Json j = {{"name", o.name()},         {"tag", o.tag()},           {"layer", o.layer()},
-              {"active", o.activeSelf()}, {"position", bits(&p.x, 3)}, {"rotation", bits(qv, 4)},
-              {"scale", bits(&sc.x, 3)}};
+    Json j = {
+        {"name", o.name()},          {"tag", o.tag()},          {"layer", o.layer()},     {"active", o.activeSelf()},
+        {"position", bits(&p.x, 3)}, {"rotation", bits(qv, 4)}, {"scale", bits(&sc.x, 3)}};
     for (const auto& c : o.components()) {
         FieldWriter w(ctx);
         c->Describe(w);
