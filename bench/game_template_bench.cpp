@@ -58,50 +58,51 @@ void BM_Instantiate(benchmark::State& state) {
     gw::TemplateRef t = gw::TemplateRef::Load(path);
     t->BuildTree();  // the prototype is ready before the first timed copy
 
-    double copyNs = 0, jsonNs = 0, instNs = 0, n = 0;
-    uint64_t copyAllocs = 0, jsonAllocs = 0, instAllocs = 0;
+    struct Tally {
+        double ns = 0;
+        uint64_t allocs = 0;
+    } copy, json, inst;
+    double n = 0;
     std::vector<std::unique_ptr<gw::GameObject>> trees;
     trees.reserve(kBatch);
     std::vector<gw::GameObject*> made;
     made.reserve(kBatch);
+    // Times `make` kBatch times into `into`, then clears up with the clock stopped.
+    auto batch = [&](Tally& into, auto make, auto clear) {
+        const uint64_t a = count_new::Count();
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) make(i);
+        into.ns += Since(t0);
+        into.allocs += count_new::Count() - a;
+        state.PauseTiming();
+        clear();
+        state.ResumeTiming();
+    };
     for (auto _ : state) {
-        uint64_t a = count_new::Count();
-        auto t0 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) trees.push_back(t->BuildTree());
-        copyNs += Since(t0);
-        copyAllocs += count_new::Count() - a;
-        state.PauseTiming();
-        trees.clear();
-        state.ResumeTiming();
-
-        a = count_new::Count();
-        t0 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) trees.push_back(gw::BuildTemplateTree(t->json(), t->path()));
-        jsonNs += Since(t0);
-        jsonAllocs += count_new::Count() - a;
-        state.PauseTiming();
-        trees.clear();
-        state.ResumeTiming();
-
-        a = count_new::Count();
-        t0 = Clock::now();
-        for (int i = 0; i < kBatch; ++i)
-            made.push_back(&gw::Instantiate(t, {1000.0f + static_cast<float>(i), 1000, 0}, gw::quat(1, 0, 0, 0)));
-        instNs += Since(t0);
-        instAllocs += count_new::Count() - a;
-        state.PauseTiming();
-        for (gw::GameObject* o : made) scene.Destroy(o);
-        made.clear();
-        scene.ProcessDestructions();
-        state.ResumeTiming();
+        auto clearTrees = [&] { trees.clear(); };
+        batch(
+            copy, [&](int) { trees.push_back(t->BuildTree()); }, clearTrees);
+        batch(
+            json, [&](int) { trees.push_back(gw::BuildTemplateTree(t->json(), t->path())); }, clearTrees);
+        batch(
+            inst,
+            [&](int i) {
+                made.push_back(&gw::Instantiate(t, {1000.0f + static_cast<float>(i), 1000, 0}, gw::quat(1, 0, 0, 0)));
+            },
+            [&] {
+                for (gw::GameObject* o : made) scene.Destroy(o);
+                made.clear();
+                scene.ProcessDestructions();
+            });
         n += kBatch;
     }
-    state.counters["copy_allocs"] = static_cast<double>(copyAllocs) / n;
-    state.counters["json_allocs"] = static_cast<double>(jsonAllocs) / n;
-    state.counters["instantiate_allocs"] = static_cast<double>(instAllocs) / n;
-    state.counters["copy_us"] = copyNs / n / 1000;
-    state.counters["json_us"] = jsonNs / n / 1000;
-    state.counters["instantiate_us"] = instNs / n / 1000;
+    const uint64_t copyAllocs = copy.allocs, jsonAllocs = json.allocs;
+    state.counters["copy_allocs"] = static_cast<double>(copy.allocs) / n;
+    state.counters["json_allocs"] = static_cast<double>(json.allocs) / n;
+    state.counters["instantiate_allocs"] = static_cast<double>(inst.allocs) / n;
+    state.counters["copy_us"] = copy.ns / n / 1000;
+    state.counters["json_us"] = json.ns / n / 1000;
+    state.counters["instantiate_us"] = inst.ns / n / 1000;
     state.counters["copy_vs_json_allocs"] =
         jsonAllocs ? static_cast<double>(copyAllocs) / static_cast<double>(jsonAllocs) : 0;
 }
