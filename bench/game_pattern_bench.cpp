@@ -6,7 +6,8 @@
 // Per bullet and frame: the whole cost of ours (the engine frame: scripts, bullet steps with the
 // view test, physics with contacts) and the peer's, and their ratio; the frame in ms; where our
 // time goes; heap allocations per frame once warm (a counting operator new); heap bytes per
-// pooled bullet (malloc's count while the pool grows, divided by the bullets it made).
+// pooled bullet (malloc's count while the pool grows, divided by the bullets it made); and the
+// goals as ratios, goal_*_ratio (at most 1 meets the goal).
 //
 //   build/release/bench/game_pattern_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -308,11 +309,16 @@ void BM_Spiral(benchmark::State& state) {
     state.counters["heap_bytes_per_bullet"] =
         static_cast<double>(after.uordblks - before.uordblks) / static_cast<double>(pooled);
     state.counters["pooled"] = static_cast<double>(pooled);
+    // The goals as ratios (1 or less meets one): 50,000 bullets in 8 ms a frame, 512 bytes a
+    // pooled bullet, and beside the peer at most 1.0x its cost at 20 shots and 0.5x at 100.
+    state.counters["goal_frame_ratio"] = split.frame / f / 1e6 / (8.0 * bullets / 50000.0);
+    state.counters["goal_heap_ratio"] = state.counters["heap_bytes_per_bullet"] / 512.0;
 #ifdef GEMWAKE_HAVE_BULLETML
     const double peerPer = peerNs / peerBullets;
     state.counters["peer_in_flight"] = peerBullets / f;
     state.counters["peer_ns_per_bullet"] = peerPer;
     state.counters["vs_peer"] = perBulletFrame / peerPer;
+    state.counters["goal_peer_ratio"] = perBulletFrame / peerPer / (shots >= 100 ? 0.5 : 1.0);
 #endif
 }
 
