@@ -4,8 +4,6 @@
 // bullets' steps and Box2D, in the firing loops (which instantiate), in the end-of-frame
 // destructions, and heap allocations. BM_ArcBulletCreate / BM_ArcBulletDestroy: one bullet's
 // instantiation with its set-up, and its destruction, with the heap allocations of each.
-// The counting operator new below pairs malloc with free; GCC cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "CountingNew.h"
 #include "engine/app/Engine.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/input/Input.h"
@@ -28,21 +27,10 @@
 #include "game/enemies/EnemyController.h"
 
 namespace {
-std::atomic<uint64_t> g_allocs{0};
-}  // namespace
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double, std::nano>(Clock::now() - t).count(); }
-uint64_t Allocs() { return g_allocs.load(std::memory_order_relaxed); }
+uint64_t Allocs() { return count_new::Count(); }
 
 constexpr int kHealth = 1'000'000'000;
 

@@ -6,13 +6,11 @@
 // Per bullet and frame: the whole cost of ours (the engine frame: scripts, bullet steps with the
 // view test, physics with contacts) and the peer's, and their ratio; the frame in ms; where our
 // time goes; heap allocations per frame once warm (a counting operator new); heap bytes per
-// pooled bullet (malloc's count while the pool grows, divided by the bullets it made).
+// pooled bullet (malloc's count while the pool grows, divided by the bullets it made); and the
+// goals as ratios, goal_*_ratio (at most 1 meets the goal).
 //
 //   build/release/bench/game_pattern_bench --benchmark_counters_tabular=true
-// The counting operator new below pairs malloc with free; GCC cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
-#include <execinfo.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -33,6 +31,7 @@
 // clang-format on
 #endif
 
+#include "CountingNew.h"
 #include "engine/app/Engine.h"
 #include "engine/app/EngineComponents.h"
 #include "engine/input/Input.h"
@@ -44,27 +43,6 @@
 #include "game/patterns/Bullet.h"
 #include "game/patterns/BulletManager.h"
 #include "game/patterns/BulletPattern.h"
-
-namespace {
-std::atomic<uint64_t> g_allocs{0};
-int g_trace = 0;  // GEMWAKE_TRACE_ALLOCS: print where the first few warm allocations come from
-}  // namespace
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_trace > 0) {
-        --g_trace;
-        int keep = g_trace;
-        g_trace = 0;
-        void* frames[12];
-        int depth = backtrace(frames, 12);
-        backtrace_symbols_fd(frames, depth, 2);
-        g_trace = keep;
-    }
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -300,13 +278,13 @@ void BM_Spiral(benchmark::State& state) {
     double peerNs = 0, peerBullets = 0;
 #endif
 
-    if (std::getenv("GEMWAKE_TRACE_ALLOCS")) g_trace = 3;
+    count_new::TraceNext(count_new::TraceWanted());
     Split split;
     uint64_t frames = 0, allocs = 0, inFlight = 0;
     for (auto _ : state) {
-        uint64_t a0 = g_allocs.load(std::memory_order_relaxed);
+        uint64_t a0 = count_new::Count();
         TimedFrame(ours.engine, dt, split);
-        allocs += g_allocs.load(std::memory_order_relaxed) - a0;
+        allocs += count_new::Count() - a0;
         ++frames;
         inFlight += static_cast<uint64_t>(ours.pool->bulletCount);
 #ifdef GEMWAKE_HAVE_BULLETML
@@ -331,11 +309,16 @@ void BM_Spiral(benchmark::State& state) {
     state.counters["heap_bytes_per_bullet"] =
         static_cast<double>(after.uordblks - before.uordblks) / static_cast<double>(pooled);
     state.counters["pooled"] = static_cast<double>(pooled);
+    // The goals as ratios (1 or less meets one): 50,000 bullets in 8 ms a frame, 512 bytes a
+    // pooled bullet, and beside the peer at most 1.0x its cost at 20 shots and 0.5x at 100.
+    state.counters["goal_frame_ratio"] = split.frame / f / 1e6 / (8.0 * bullets / 50000.0);
+    state.counters["goal_heap_ratio"] = state.counters["heap_bytes_per_bullet"] / 512.0;
 #ifdef GEMWAKE_HAVE_BULLETML
     const double peerPer = peerNs / peerBullets;
     state.counters["peer_in_flight"] = peerBullets / f;
     state.counters["peer_ns_per_bullet"] = peerPer;
     state.counters["vs_peer"] = perBulletFrame / peerPer;
+    state.counters["goal_peer_ratio"] = perBulletFrame / peerPer / (shots >= 100 ? 0.5 : 1.0);
 #endif
 }
 

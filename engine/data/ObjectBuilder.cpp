@@ -17,6 +17,8 @@ const std::set<std::string, std::less<>> kComponentKeys = {"type", "enabled"};
 
 // Levels of the object tree being built, across the templates built inside it.
 int g_depth = 0;
+// Where the prototype being built lists its components' loads (nullptr: no prototype).
+std::vector<LoadedComponent>* g_loaded = nullptr;
 struct DepthGuard {
     DepthGuard() { ++g_depth; }
     ~DepthGuard() { --g_depth; }
@@ -47,7 +49,9 @@ std::unique_ptr<GameObject> ObjectBuilder::Build(const Json& obj, const std::str
         TemplateRef tmpl;
         Codec<TemplateRef>::Read(*t, tmpl, ctx);
         if (!tmpl) ctx.Fail("template is null");
-        o = BuildTemplateTree(tmpl->json(), tmpl->path());
+        // Inside a prototype being built, the nested template is built so that its loads are
+        // listed; elsewhere (a scene file) it is copied from its own prototype.
+        o = g_loaded ? BuildTemplateTree(tmpl->json(), tmpl->path()) : tmpl->BuildTree();
         ctx.field.clear();
     } else {
         o = std::make_unique<GameObject>();
@@ -120,9 +124,17 @@ void ObjectBuilder::ApplyFields(const std::function<GameObject*(std::string_view
         ctx.objectPath = p.objectPath;
         ctx.component = p.component->TypeName();
         ctx.resolveObject = resolve;
-        FieldReader r(*p.json, ctx);
-        p.component->Describe(r);
-        r.Finish(kComponentKeys);
+        if (g_loaded) {
+            std::vector<KeptField> kept;
+            KeepingFieldReader r(*p.json, ctx, kept);
+            p.component->Describe(r);
+            r.Finish(kComponentKeys);
+            g_loaded->push_back({p.component, file_, std::move(kept)});
+        } else {
+            FieldReader r(*p.json, ctx);
+            p.component->Describe(r);
+            r.Finish(kComponentKeys);
+        }
         p.component->OnLoaded(file_);
     }
     pending_.clear();
@@ -155,6 +167,53 @@ std::unique_ptr<GameObject> BuildTemplateTree(const Json& root, const std::strin
     GameObject* r = tree.get();
     // Template references are relative to the template's root ("" or "." is the root itself).
     b.ApplyFields([r](std::string_view path) { return r->Find(path); });
+    return tree;
+}
+
+TemplatePrototype BuildTemplatePrototype(const Json& root, const std::string& file) {
+    TemplatePrototype p;
+    // A template loaded while this one builds (a field naming it) keeps a prototype of its own.
+    struct Listing {
+        std::vector<LoadedComponent>* outer = g_loaded;
+        ~Listing() { g_loaded = outer; }
+    } listing;
+    g_loaded = &p.loaded;
+    p.tree = BuildTemplateTree(root, file);
+    return p;
+}
+
+namespace {
+std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map) {
+    auto o = std::make_unique<GameObject>(from.name());
+    map.Add(&from, o.get());
+    o->SetTag(from.tag());
+    o->SetLayer(from.layer());
+    o->SetActive(from.activeSelf());
+    o->transform().CopyLocalPose(from.transform());
+    for (const auto& fc : from.components()) {
+        Component& c = o->AddComponent(fc->type());
+        c.SetEnabled(fc->enabled());
+        map.Add(fc.get(), &c);
+    }
+    for (const auto& child : from.children()) o->AddChild(CloneObject(*child, map));
+    return o;
+}
+}  // namespace
+
+std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p) {
+    if (!p.tree) return nullptr;
+    static CloneMap map;  // kept between copies so that a copy allocates no look-up table
+    map.Clear();
+    std::unique_ptr<GameObject> tree = CloneObject(*p.tree, map);
+    map.Seal();
+    for (const LoadedComponent& l : p.loaded) {
+        auto* c = static_cast<Component*>(map.Find(l.component));
+        if (!c) return nullptr;
+        FieldReplayer r(l.fields, map);
+        c->Describe(r);
+        if (!r.ok()) return nullptr;
+        c->OnLoaded(l.file);
+    }
     return tree;
 }
 

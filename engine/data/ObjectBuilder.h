@@ -49,4 +49,27 @@ private:
 // Builds a template file's tree, fields applied, references resolved inside it.
 std::unique_ptr<GameObject> BuildTemplateTree(const Json& root, const std::string& file);
 
+// How one component of a template's prototype was loaded: the file it came from (a template
+// built inside another names its own) and the values its fields read, in the order read.
+struct LoadedComponent {
+    const Component* component;
+    std::string file;
+    std::vector<KeptField> fields;
+};
+
+// A template's tree built once to be copied: the tree as BuildTemplateTree makes it, and how each
+// of its components was loaded, in the order the build loaded them.
+struct TemplatePrototype {
+    std::unique_ptr<GameObject> tree;
+    std::vector<LoadedComponent> loaded;
+};
+TemplatePrototype BuildTemplatePrototype(const Json& root, const std::string& file);
+
+// A new tree like the one BuildTemplateTree makes from the prototype's file, made by copying the
+// prototype: the same objects, placements and components, each component's read fields set to
+// the values read (references inside the tree moved to the copy) and OnLoaded called, in the
+// build's order. nullptr when a component's fields do not replay (its Describe lists other
+// fields on another instance); the caller then builds from the file.
+std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p);
+
 }  // namespace gw

@@ -21,6 +21,9 @@ std::set<std::string>& Loading() {
 }
 }  // namespace
 
+Template::Template() = default;
+Template::~Template() = default;
+
 std::shared_ptr<Template> Template::FromJson(Json root, std::string name) {
     auto t = std::make_shared<Template>();
     t->json_ = std::move(root);
@@ -35,7 +38,8 @@ std::shared_ptr<Template> Template::FromFile(Json root, const std::string& path)
     if (Loading().insert(path).second) {
         AssetCache<Template>::Put(path, t);  // visible to nested references while checking
         try {
-            BuildTemplateTree(t->json_, path);  // a dry build checks types, fields and references
+            // The check is a build (types, fields and references); instances copy what it built.
+            t->prototype_ = std::make_unique<TemplatePrototype>(BuildTemplatePrototype(t->json_, path));
         } catch (...) {
             Loading().erase(path);
             AssetCache<Template>::Erase(path);
@@ -46,15 +50,25 @@ std::shared_ptr<Template> Template::FromFile(Json root, const std::string& path)
     return t;
 }
 
+std::unique_ptr<GameObject> Template::BuildTree() const {
+    if (copies_) {
+        if (!prototype_) prototype_ = std::make_unique<TemplatePrototype>(BuildTemplatePrototype(json_, path_));
+        if (std::unique_ptr<GameObject> tree = CloneTemplatePrototype(*prototype_)) return tree;
+        copies_ = false;
+        prototype_.reset();
+    }
+    return BuildTemplateTree(json_, path_);
+}
+
 GameObject& Instantiate(const TemplateRef& t, GameObject* parent) {
     if (!t) throw EngineError("Instantiate of an empty template");
-    std::unique_ptr<GameObject> tree = BuildTemplateTree(t->json(), t->path());
+    std::unique_ptr<GameObject> tree = t->BuildTree();
     return TargetScene().Attach(std::move(tree), parent);
 }
 
 GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
     if (!t) throw EngineError("Instantiate of an empty template");
-    std::unique_ptr<GameObject> tree = BuildTemplateTree(t->json(), t->path());
+    std::unique_ptr<GameObject> tree = t->BuildTree();
     GameObject* p = parent;
     if (p) {
         // World placement under a parent: convert before the hooks run.

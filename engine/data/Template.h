@@ -12,8 +12,12 @@ namespace gw {
 
 class GameObject;
 
+struct TemplatePrototype;
+
 class Template {
 public:
+    Template();
+    ~Template();
     static std::shared_ptr<Template> Load(const std::string& contentPath);
     // The checking half of Load, for a file already read and parsed (the asset loader reads and
     // parses off the main thread; the check builds objects, so it runs on the main thread).
@@ -23,9 +27,16 @@ public:
     const Json& json() const { return json_; }
     const std::string& path() const { return path_; }
 
+    // A new detached tree of this template: a copy of the prototype the load's check built (made
+    // now when there is none yet), or, for a template whose components do not copy, built from
+    // the JSON. Either way the same tree.
+    std::unique_ptr<GameObject> BuildTree() const;
+
 private:
     Json json_;
     std::string path_;
+    mutable std::unique_ptr<TemplatePrototype> prototype_;
+    mutable bool copies_ = true;  // false once a copy failed: built from the JSON from then on
 };
 
 using TemplateRef = Asset<Template>;

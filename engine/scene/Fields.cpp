@@ -1,6 +1,8 @@
 #include "engine/scene/Fields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gw {
 
@@ -52,6 +54,25 @@ void FieldReader::Visit(const char* name, Field& f) {
     ctx_.field = base.empty() ? std::string(name) : base + "." + name;
     f.Read(*it, ctx_);
     ctx_.field = base;
+}
+
+void KeepingFieldReader::Visit(const char* name, Field& f) {
+    FieldReader::Visit(name, f);
+    if (read_.contains(name)) kept_.push_back({name, f.Keep()});
+}
+
+void FieldReplayer::Visit(const char* name, Field& f) {
+    if (!ok_ || next_ >= kept_.size() || std::strcmp(kept_[next_].name, name) != 0) return;
+    const KeptField& k = kept_[next_++];
+    ok_ = k.value && f.Restore(*k.value, map_);
+}
+
+void CloneMap::Seal() { std::sort(pairs_.begin(), pairs_.end()); }
+
+Object* CloneMap::Find(const Object* from) const {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), from,
+                               [](const std::pair<const Object*, Object*>& p, const Object* o) { return p.first < o; });
+    return it != pairs_.end() && it->first == from ? it->second : nullptr;
 }
 
 void FieldReader::Finish(const std::set<std::string, std::less<>>& ignored) {

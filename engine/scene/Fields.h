@@ -51,12 +51,53 @@ struct SaveContext {
 template <class T, class Enable = void>
 struct Codec;
 
+// A field's value as a template's prototype read it, kept to be copied into each instance.
+struct KeptValue {
+    virtual ~KeptValue() = default;
+};
+struct KeptField {
+    const char* name;                  // as the component's Describe names it
+    std::unique_ptr<KeptValue> value;  // nullptr: a type that cannot be copied
+};
+
+// The objects and components of a prototype tree paired with those of its copy, so that the
+// references a copy takes over point into the copy. Anything outside the prototype stays as it is.
+class CloneMap {
+public:
+    void Clear() { pairs_.clear(); }
+    void Add(const Object* from, Object* to) { pairs_.emplace_back(from, to); }
+    // Once every pair is in: sorted for look-ups.
+    void Seal();
+    Object* Find(const Object* from) const;
+    template <class T>
+    T* Map(T* p) const {
+        Object* o = p ? Find(p) : nullptr;
+        return o ? static_cast<T*>(o) : p;
+    }
+
+private:
+    std::vector<std::pair<const Object*, Object*>> pairs_;
+};
+
+// How a copied value's references are moved into the copy: nothing for plain values, the
+// specialisations below for references and what holds them.
+template <class T, class Enable = void>
+struct CloneRefs {
+    static void Remap(T&, const CloneMap&) {}
+};
+
 class Fields {
 public:
     struct Field {
         virtual ~Field() = default;
         virtual void Read(const Json& j, LoadContext& ctx) = 0;
         virtual Json Write(SaveContext& ctx) const = 0;
+        // The value now, to copy into another instance later (nullptr when it cannot be copied).
+        virtual std::unique_ptr<KeptValue> Keep() const = 0;
+        // Takes a kept value of the same type over, its references moved by `map`; false when the
+        // kept value is of another type.
+        virtual bool Restore(const KeptValue& kept, const CloneMap& map) = 0;
+        virtual void RemapRefs(const CloneMap& map) = 0;
     };
 
     virtual ~Fields() = default;
@@ -71,11 +112,34 @@ protected:
 
 private:
     template <class T>
+    struct Kept final : KeptValue {
+        T value;
+        explicit Kept(const T& v) : value(v) {}
+    };
+    template <class T>
     struct Typed final : Field {
         T& v;
         explicit Typed(T& value) : v(value) {}
         void Read(const Json& j, LoadContext& ctx) override { Codec<T>::Read(j, v, ctx); }
         Json Write(SaveContext& ctx) const override { return Codec<T>::Write(v, ctx); }
+        std::unique_ptr<KeptValue> Keep() const override {
+            if constexpr (std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>)
+                return std::make_unique<Kept<T>>(v);
+            else
+                return nullptr;
+        }
+        bool Restore(const KeptValue& kept, const CloneMap& map) override {
+            if constexpr (std::is_copy_assignable_v<T>) {
+                const auto* k = dynamic_cast<const Kept<T>*>(&kept);
+                if (!k) return false;
+                v = k->value;
+                CloneRefs<T>::Remap(v, map);
+                return true;
+            } else {
+                return false;
+            }
+        }
+        void RemapRefs(const CloneMap& map) override { CloneRefs<T>::Remap(v, map); }
     };
 };
 
@@ -109,6 +173,50 @@ protected:
 
 private:
     SaveContext& ctx_;
+};
+
+// A FieldReader that also keeps each value it read (a template's prototype being built).
+class KeepingFieldReader : public FieldReader {
+public:
+    KeepingFieldReader(const Json& obj, LoadContext& ctx, std::vector<KeptField>& kept)
+        : FieldReader(obj, ctx), read_(obj), kept_(kept) {}
+
+protected:
+    void Visit(const char* name, Field& f) override;
+
+private:
+    const Json& read_;
+    std::vector<KeptField>& kept_;
+};
+
+// Puts the values a KeepingFieldReader kept into another instance of the same component type,
+// field by field in the order they were read, as that reader would have read them from the file.
+class FieldReplayer : public Fields {
+public:
+    FieldReplayer(const std::vector<KeptField>& kept, const CloneMap& map) : kept_(kept), map_(map) {}
+    // Every kept value found its field.
+    bool ok() const { return ok_ && next_ == kept_.size(); }
+
+protected:
+    void Visit(const char* name, Field& f) override;
+
+private:
+    const std::vector<KeptField>& kept_;
+    const CloneMap& map_;
+    size_t next_ = 0;
+    bool ok_ = true;
+};
+
+// Moves the references of described fields by a CloneMap (records inside copied values).
+class FieldRemapper : public Fields {
+public:
+    explicit FieldRemapper(const CloneMap& map) : map_(map) {}
+
+protected:
+    void Visit(const char*, Field& f) override { f.RemapRefs(map_); }
+
+private:
+    const CloneMap& map_;
 };
 
 // Names of the described fields, in order.
@@ -268,6 +376,27 @@ struct Codec<T, std::enable_if_t<HasDescribe<T>::value && !std::is_base_of_v<Com
 // References to scene objects and components: a path string or null.
 GameObject* ResolveObjectField(const Json& j, LoadContext& ctx);
 std::string ObjectPathFor(const GameObject* o, SaveContext& ctx);
+
+template <class T>
+struct CloneRefs<std::vector<T>> {
+    static void Remap(std::vector<T>& v, const CloneMap& map) {
+        if constexpr (!std::is_arithmetic_v<T> && !std::is_enum_v<T>)  // vector<bool> has no T&
+            for (T& e : v) CloneRefs<T>::Remap(e, map);
+    }
+};
+
+template <class T>
+struct CloneRefs<T, std::enable_if_t<HasDescribe<T>::value && !std::is_base_of_v<Component, T>>> {
+    static void Remap(T& v, const CloneMap& map) {
+        FieldRemapper r(map);
+        v.Describe(r);
+    }
+};
+
+template <class T>
+struct CloneRefs<Ref<T>> {
+    static void Remap(Ref<T>& r, const CloneMap& map) { r = map.Map(r.Get()); }
+};
 
 template <>
 struct Codec<Ref<GameObject>> {

@@ -12,8 +12,10 @@ struct HandleTable {
     std::vector<uint32_t> freeList;
 };
 HandleTable& Table() {
-    static HandleTable t;
-    return t;
+    // Never destroyed: objects that outlive the statics (templates' prototypes in the asset
+    // cache) still give their slots back at exit.
+    static HandleTable* t = new HandleTable;
+    return *t;
 }
 }  // namespace
 

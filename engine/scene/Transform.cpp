@@ -18,6 +18,12 @@ void Transform::SetLocalScale(vec3 s) {
     localScale_ = s;
     ++version_;
 }
+void Transform::CopyLocalPose(const Transform& other) {
+    localPosition_ = other.localPosition_;
+    localRotation_ = other.localRotation_;
+    localScale_ = other.localScale_;
+    ++version_;
+}
 
 namespace {
 uint32_t g_drawFrame = 1;

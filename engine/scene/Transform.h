@@ -23,6 +23,8 @@ public:
     void SetLocalRotation(quat q);
     void SetLocalScale(vec3 s);
     void SetLocalEulerAngles(vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+    // The local position, rotation and scale of `other`, bit for bit (a copy of a built object).
+    void CopyLocalPose(const Transform& other);
 
     // World position and rotation are kept until this transform or one above it changes, so
     // asking many times a step (bullets, view tests, physics) costs no parent walk with math.

@@ -1,6 +1,7 @@
 #include "engine/sequence/Scheduler.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/Log.h"
@@ -290,7 +291,12 @@ void Scheduler::ResumeFrameWaiters() {
     if (scratch_.size() > frameCount) {
         auto byOrder = [](const Entry& a, const Entry& b) { return a.order < b.order; };
         std::sort(scratch_.begin() + static_cast<long>(frameCount), scratch_.end(), byOrder);
-        std::inplace_merge(scratch_.begin(), scratch_.begin() + static_cast<long>(frameCount), scratch_.end(), byOrder);
+        // Merged into a buffer kept between frames (inplace_merge takes a fresh one every time).
+        merged_.clear();
+        std::merge(scratch_.begin(), scratch_.begin() + static_cast<long>(frameCount),
+                   scratch_.begin() + static_cast<long>(frameCount), scratch_.end(), std::back_inserter(merged_),
+                   byOrder);
+        scratch_.swap(merged_);
     }
     // Resuming may start and enqueue others; iterate over a private copy.
     scratch2_.swap(scratch_);

@@ -90,7 +90,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     std::vector<Entry> frameQueue_, physicsQueue_, gameHeap_, realHeap_;
-    std::vector<Entry> scratch_, scratch2_;
+    std::vector<Entry> scratch_, scratch2_, merged_;  // kept between frames: no allocation once warm
     uint64_t order_ = 0;
     uint64_t frame_ = 0, physicsStep_ = 0;
     double gameTime_ = 0, realTime_ = 0;

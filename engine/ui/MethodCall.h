@@ -41,6 +41,11 @@ struct Codec<MethodCall> {
     static Json Write(const MethodCall& v, SaveContext& ctx);
 };
 
+template <>
+struct CloneRefs<MethodCall> {
+    static void Remap(MethodCall& v, const CloneMap& map) { CloneRefs<Ref<GameObject>>::Remap(v.target, map); }
+};
+
 // A list of content bindings plus listeners added by code. A listener added with an owner is
 // dropped once that owner is gone.
 template <class... A>
@@ -73,6 +78,14 @@ struct Codec<UiEvent<A...>> {
     }
     static Json Write(const UiEvent<A...>& v, SaveContext& ctx) {
         return Codec<std::vector<MethodCall>>::Write(v.calls, ctx);
+    }
+};
+
+// A copy takes the content bindings over; listeners are added by code on each instance.
+template <class... A>
+struct CloneRefs<UiEvent<A...>> {
+    static void Remap(UiEvent<A...>& v, const CloneMap& map) {
+        CloneRefs<std::vector<MethodCall>>::Remap(v.calls, map);
     }
 };
 

@@ -2,10 +2,12 @@
 // loading errors that name the file, the object and the field.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 
 #include "engine/core/Content.h"
 #include "engine/scene/Methods.h"
+#include "engine/data/ObjectBuilder.h"
 #include "engine/data/SceneFile.h"
 #include "engine/data/Template.h"
 #include "tests/support/CaseName.h"
@@ -263,6 +265,70 @@ TEST_F(TemplateTest, ReferencesPointInsideEachNewInstance) {
     EXPECT_EQ(la->probe.Get(), a.Find("Gun")->GetComponent<OrderProbe>());
     EXPECT_EQ(lb->self.Get(), &b);
     EXPECT_NE(la->target.Get(), lb->target.Get());
+}
+
+// A component that lists a field only in one mode, so a copy must replay its reads in order.
+class Moody : public Component {
+public:
+    Mode mode = Mode::Idle;
+    float range = 1;
+    Ref<GameObject> watch;
+    void Describe(Fields& f) override {
+        f("mode", mode);
+        if (mode == Mode::Chase) f("range", range);
+        f("watch", watch);
+    }
+};
+
+// Everything a tree holds that a file sets: names, tags, layers, flags, placements bit for bit,
+// components in order with every field (references as paths from the tree's root).
+Json Dump(const GameObject& root, const GameObject& o) {
+    SaveContext ctx;
+    ctx.pathOf = [&root](const GameObject* g) {
+        std::string path;
+        for (const GameObject* p = g; p && p != &root; p = p->parent())
+            path = p->name() + (path.empty() ? "" : "/") + path;
+        return path;
+    };
+    const Transform& t = o.transform();
+    auto bits = [](const float* v, int n) {
+        Json a = Json::array();
+        for (int i = 0; i < n; ++i) a.push_back(std::bit_cast<uint32_t>(v[i]));
+        return a;
+    };
+    const vec3 p = t.localPosition(), sc = t.localScale();
+    const quat q = t.localRotation();
+    const float qv[4] = {q.w, q.x, q.y, q.z};
+    Json j = {
+        {"name", o.name()},          {"tag", o.tag()},          {"layer", o.layer()},     {"active", o.activeSelf()},
+        {"position", bits(&p.x, 3)}, {"rotation", bits(qv, 4)}, {"scale", bits(&sc.x, 3)}};
+    for (const auto& c : o.components()) {
+        FieldWriter w(ctx);
+        c->Describe(w);
+        j["components"].push_back({{"type", c->TypeName()}, {"enabled", c->enabled()}, {"fields", w.result}});
+    }
+    for (const auto& ch : o.children()) j["children"].push_back(Dump(root, *ch));
+    return j;
+}
+
+TEST_F(TemplateTest, ACopyOfThePrototypeIsTheTreeTheFileBuilds) {
+    TypeRegistry::Register<Moody>("Moody");
+    const Json doc = Json::parse(R"({"name": "Fleet", "layer": 3, "rotation": [10, 20, 30],
+      "components": [{"type": "Moody", "mode": 2, "range": 7.5, "watch": "Lead/Gun/Muzzle"},
+                     {"type": "Moody", "mode": 1, "watch": "Quiet"}],
+      "children": [{"template": "templates/Ship.json", "name": "Lead", "position": [3, 0, 0],
+                    "components": [{"type": "OrderProbe", "label": "lead", "enabled": false}]},
+                   {"name": "Quiet", "active": false, "scale": [0.1, 0.2, 0.3]}]})");
+    TemplateRef fleet(Template::FromJson(doc, "templates/Fleet.json"), "templates/Fleet.json");
+    const std::unique_ptr<GameObject> built = BuildTemplateTree(doc, "templates/Fleet.json");
+    for (int i = 0; i < 2; ++i) {  // the first copy makes the prototype, the second copies it
+        const std::unique_ptr<GameObject> copy = fleet->BuildTree();
+        EXPECT_EQ(Dump(*copy, *copy), Dump(*built, *built));
+        EXPECT_EQ(copy->GetComponent<Moody>()->watch.Get(), copy->Find("Lead/Gun/Muzzle")) << "inside the copy";
+    }
+    GameObject& placed = Instantiate(fleet);
+    EXPECT_EQ(placed.GetComponents<Moody>()[1]->watch.Get(), placed.Find("Quiet"));
+    EXPECT_EQ(placed.Find("Lead")->GetComponent<Linker>()->target.Get(), placed.Find("Lead/Gun/Muzzle"));
 }
 
 TEST_F(TemplateTest, AnEmptyTemplateIsAnEngineError) { EXPECT_THROW(Instantiate(TemplateRef{}), EngineError); }

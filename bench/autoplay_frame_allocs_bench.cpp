@@ -1,0 +1,156 @@
+// Heap allocations in the real game's frames: the Main scene played headless by the autopilot,
+// from level 50 (a save that reached it, and the menu's level button), seed 1, fixed 1/60 s
+// frames, for Arg game seconds: the start-up, the menu, runs, deaths, continues and End Run
+// reloads. Only the engine's frame is counted (a counting operator new around Engine::Frame); the
+// autopilot's own deciding between frames is not.
+//
+// Reported, over the frames of a run (the character started and alive, no scene load in the
+// frame): allocations per frame as median, 99th percentile, mean and maximum, the share of frames
+// that allocate at all, and frame time median and 99th percentile; over the frames that reloaded
+// the scene (End Run): allocations and milliseconds per reload. The goal is 0 allocations in the
+// median and the 99th-percentile frame: `goal_p99_allocs_ratio` is p99 / max(1, goal) with goal 0,
+// so 0 meets it.
+//
+//   build/release/bench/autoplay_frame_allocs_bench --benchmark_counters_tabular=true
+//   GEMWAKE_TRACE_ALLOCS=20 build/release/bench/autoplay_frame_allocs_bench   (where they come from)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+#include "apps/gemwake/autoplay/Autopilot.h"
+#include "CountingNew.h"
+#include "engine/app/Engine.h"
+#include "engine/app/EngineComponents.h"
+#include "engine/data/Settings.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "game/GameComponents.h"
+#include "game/player/DragPlayer.h"
+#include "game/progress/IntroScene.h"
+#include "game/progress/SaveFile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLevel = 50;
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+template <class T>
+double Percentile(std::vector<T> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return static_cast<double>(v[i]);
+}
+
+std::filesystem::path FreshDataDir() {
+    char tmpl[] = "/tmp/gemwake-allocs-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+bool InRun(gw::Engine& engine) {
+    gw::GameObject* player = engine.scene().FindWithTag("Player");
+    DragPlayer* drag = player ? player->GetComponent<DragPlayer>() : nullptr;
+    return drag && drag->started && !drag->dead;
+}
+
+void BM_AutoplayFrameAllocs(benchmark::State& state) {
+    const double seconds = static_cast<double>(state.range(0));
+    gw::RegisterEngineComponents();
+    RegisterGameComponents();
+    std::vector<uint64_t> runAllocs;
+    std::vector<double> runMicros;
+    double reloads = 0, reloadAllocs = 0, reloadMs = 0, frames = 0;
+    for (auto _ : state) {
+        const std::filesystem::path dir = FreshDataDir();
+        Save save;
+        save.highestLevelReached = kLevel;
+        const std::vector<uint8_t> bytes = SaveFile::Encode(save);
+        std::ofstream(dir / "savedata.data", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        IntroScene::ResetHandedOver();
+        {
+            NullBuffer nothing;
+            std::ostream quiet(&nothing);
+            autoplay::AutoplayOptions opt;
+            opt.seconds = seconds;
+            opt.seed = 1;
+            opt.startLevel = kLevel;
+            opt.dataDir = dir.string();
+            gw::EngineOptions eo;
+            eo.headless = true;
+            eo.seed = opt.seed;
+            eo.dataDir = opt.dataDir;
+            gw::Engine engine(eo, gw::Settings::Load());
+            engine.LoadSceneNow("Main");
+            autoplay::Autopilot pilot(engine, opt, quiet, quiet);
+            int traceLeft = count_new::TraceWanted();
+            const long long maxFrames = static_cast<long long>(seconds * 60 * 6) + 600;
+            for (long long f = 0; f < maxFrames && pilot.gameSeconds() < seconds && !engine.quitRequested(); ++f) {
+                pilot.BeforeFrame();
+                const bool wasInRun = InRun(engine);
+                const gw::Scene* before = &engine.scene();
+                // Traced in the frames of a run once it is well under way, none of the autopilot's.
+                const bool tracing = wasInRun && runAllocs.size() > 600;
+                if (tracing) count_new::TraceNext(traceLeft);
+                const uint64_t a0 = count_new::Count();
+                const auto t0 = Clock::now();
+                engine.Frame(opt.dt);
+                const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                const uint64_t allocs = count_new::Count() - a0;
+                if (tracing) traceLeft = count_new::g_trace;
+                count_new::TraceNext(0);
+                ++frames;
+                if (&engine.scene() != before) {
+                    ++reloads;
+                    reloadAllocs += static_cast<double>(allocs);
+                    reloadMs += us / 1000;
+                } else if (wasInRun) {
+                    runAllocs.push_back(allocs);
+                    runMicros.push_back(us);
+                }
+                pilot.AfterFrame();
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    double sum = 0, allocating = 0;
+    for (uint64_t a : runAllocs) sum += static_cast<double>(a), allocating += a > 0;
+    const double n = static_cast<double>(std::max<size_t>(1, runAllocs.size()));
+    const double p99 = Percentile(runAllocs, 0.99);
+    state.counters["frames"] = frames;
+    state.counters["run_frames"] = static_cast<double>(runAllocs.size());
+    state.counters["allocs_median"] = Percentile(runAllocs, 0.5);
+    state.counters["allocs_p99"] = p99;
+    state.counters["allocs_mean"] = sum / n;
+    state.counters["allocs_max"] =
+        runAllocs.empty() ? 0 : static_cast<double>(*std::max_element(runAllocs.begin(), runAllocs.end()));
+    state.counters["allocating_share"] = allocating / n;
+    state.counters["frame_us_median"] = Percentile(runMicros, 0.5);
+    state.counters["frame_us_p99"] = Percentile(runMicros, 0.99);
+    state.counters["reloads"] = reloads;
+    state.counters["reload_allocs"] = reloads > 0 ? reloadAllocs / reloads : 0;
+    state.counters["reload_ms"] = reloads > 0 ? reloadMs / reloads : 0;
+    state.counters["goal_p99_allocs_ratio"] = p99 / 1.0;
+}
+
+// 120 game seconds: at level 50 that is a few runs with their deaths and End Run reloads (20: the
+// smoke run in the tests).
+BENCHMARK(BM_AutoplayFrameAllocs)->ArgName("game_s")->Arg(120)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
