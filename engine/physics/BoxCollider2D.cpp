@@ -1,6 +1,5 @@
 #include "engine/physics/BoxCollider2D.h"
 
-
 #include "engine/scene/Fields.h"
 
 namespace gw {
