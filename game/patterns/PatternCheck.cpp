@@ -88,14 +88,10 @@ struct Checker {
     }
 
     void CheckRepeat(const std::string& where, int j, const char* type, const BPAction& a) {
-        const std::vector<float> ranks = Ranks();
-        for (size_t r = 0; r < ranks.size(); ++r) {
-            int n = a.Repeats(ranks[r]);
+        for (const RankPoint& r : Ranks()) {
+            int n = a.Repeats(r.rank);
             if (n < 1) {
-                Add(where, j, type,
-                    fmt::format(
-                        "repeat count {} is below 1{}", n,
-                        pools.empty() ? std::string() : fmt::format(" at rank {} ({})", ranks[r], pools[r].scene)));
+                Add(where, j, type, fmt::format("repeat count {} is below 1{}", n, r.At()));
                 return;
             }
         }
@@ -203,10 +199,29 @@ struct Checker {
         CheckFanOut();
     }
 
-    std::vector<float> Ranks() const {
-        std::vector<float> ranks;
-        for (auto& pool : pools) ranks.push_back(pool.rank);
-        if (ranks.empty()) ranks.push_back(0);
+    // The ranks a check looks at, lowest first: a pool's rank is set in its scene, and the
+    // workbench moves it over 0..1, so that whole range and every pool's own rank. Values, counts
+    // and stretches follow rank linearly or in products of repeat counts, so a fault anywhere in
+    // the range shows at its ends or at one of the quarter points between.
+    struct RankPoint {
+        float rank = 0;
+        std::string scene;  // the pool whose rank it is, if any
+        std::string At() const {
+            return fmt::format(" at rank {}{}", rank, scene.empty() ? std::string() : " (" + scene + ")");
+        }
+    };
+    std::vector<RankPoint> Ranks() const {
+        std::vector<RankPoint> ranks;
+        for (float r : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) ranks.push_back({r, {}});
+        for (auto& pool : pools) {
+            auto same = std::find_if(ranks.begin(), ranks.end(), [&](const RankPoint& r) { return r.rank == pool.rank; });
+            if (same == ranks.end())
+                ranks.push_back({pool.rank, pool.scene});
+            else if (same->scene.empty())
+                same->scene = pool.scene;
+        }
+        std::stable_sort(ranks.begin(), ranks.end(),
+                         [](const RankPoint& a, const RankPoint& b) { return a.rank < b.rank; });
         return ranks;
     }
 
@@ -214,27 +229,26 @@ struct Checker {
     void CheckValues() {
         const auto check = [&](const std::string& where, int j, const char* type, const char* field, const gw::vec3& v,
                                bool random, bool ranked, bool isSpeed) {
-            for (float rank : Ranks()) {
-                auto [lo, hi] = RangeOf(v, random, ranked, rank);
+            for (const RankPoint& r : Ranks()) {
+                auto [lo, hi] = RangeOf(v, random, ranked, r.rank);
                 if (!FiniteFloat(lo) || !FiniteFloat(hi)) {
-                    Add(where, j, type, fmt::format("{} is not a finite number at rank {}", field, rank));
+                    Add(where, j, type, fmt::format("{} is not a finite number{}", field, r.At()));
                     return;
                 }
                 if (isSpeed && (lo < -PatternLimits::kMaxSpeed || hi > PatternLimits::kMaxSpeed)) {
                     Add(where, j, type,
-                        fmt::format(
-                            "{} reaches {:g} at rank {}, beyond +-{} units per second: such a shot fires nothing",
-                            field, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
+                        fmt::format("{} reaches {:g}{}, beyond +-{} units per second: such a shot fires nothing", field,
+                                    std::fabs(lo) > std::fabs(hi) ? lo : hi, r.At(), PatternLimits::kMaxSpeed));
                     return;
                 }
             }
         };
         const auto checkCount = [&](const std::string& where, int j, const char* type, const BPAction& a) {
-            for (float rank : Ranks()) {
+            for (const RankPoint& r : Ranks()) {
                 const double n = static_cast<double>(a.repeatCount.x) +
-                                 (a.rankRepeat ? static_cast<double>(a.repeatCount.y) * rank : 0.0);
+                                 (a.rankRepeat ? static_cast<double>(a.repeatCount.y) * r.rank : 0.0);
                 if (!std::isfinite(n) || std::fabs(n) >= 2147483648.0) {
-                    Add(where, j, type, fmt::format("repeat count {:g} at rank {} is beyond a 32-bit count", n, rank));
+                    Add(where, j, type, fmt::format("repeat count {:g}{} is beyond a 32-bit count", n, r.At()));
                     return;
                 }
             }
@@ -262,14 +276,13 @@ struct Checker {
         for (size_t k = 0; k < p.bulletTags.size(); ++k) {
             const BulletTag& bt = p.bulletTags[k];
             const std::string where = fmt::format("bullet tag {}", k + 1);
-            for (float rank : Ranks()) {
-                auto [lo, hi] = RangeOf(bt.speed, bt.randomSpeed, bt.rankSpeed, rank);
+            for (const RankPoint& r : Ranks()) {
+                auto [lo, hi] = RangeOf(bt.speed, bt.randomSpeed, bt.rankSpeed, r.rank);
                 if (!FiniteFloat(lo) || !FiniteFloat(hi) || lo < -PatternLimits::kMaxSpeed ||
                     hi > PatternLimits::kMaxSpeed) {
                     faults.push_back(
-                        fmt::format("{}: speed reaches {:g} at rank {}, beyond +-{} units per second: its "
-                                    "shots fire nothing",
-                                    where, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
+                        fmt::format("{}: speed reaches {:g}{}, beyond +-{} units per second: its shots fire nothing",
+                                    where, std::fabs(lo) > std::fabs(hi) ? lo : hi, r.At(), PatternLimits::kMaxSpeed));
                     break;
                 }
             }
@@ -306,10 +319,10 @@ struct Checker {
     // Fire tag 1 as the interpreter runs it, and each bullet tag's script as one bullet runs it:
     // a stretch with no wait longer than the per-frame budget is spread over frames at run time.
     void CheckBudgets() {
-        for (float rank : Ranks()) {
+        for (const RankPoint& r : Ranks()) {
             if (!p.fireTags.empty() && !p.fireTags[0].actions.empty()) {
                 Walk w{BulletPattern::kActionsPerFrame};
-                WalkFireTag(w, 0, rank, 0);
+                WalkFireTag(w, 0, r.rank, 0);
                 if (w.tooDeep) {
                     ReportDeep(fmt::format("fire tag {}", w.deepTag + 1), w.deepAction, "StartRepeat");
                     break;
@@ -319,17 +332,17 @@ struct Checker {
                                  FireName(static_cast<int>(p.fireTags[static_cast<size_t>(w.overTag)]
                                                                .actions[static_cast<size_t>(w.overAction)]
                                                                .type)),
-                                 BulletPattern::kActionsPerFrame, rank);
+                                 BulletPattern::kActionsPerFrame, r);
                     break;
                 }
             }
         }
         for (size_t k = 0; k < p.bulletTags.size(); ++k) {
             const auto& actions = *p.bulletTags[k].actions;
-            for (float rank : Ranks()) {
+            for (const RankPoint& r : Ranks()) {
                 Walk w{BulletPattern::kBulletActionsPerFrame};
                 int idx = 0;
-                WalkScript(w, actions, idx, false, rank);
+                WalkScript(w, actions, idx, false, r.rank);
                 if (w.tooDeep) {
                     ReportDeep(fmt::format("bullet tag {}", k + 1), w.deepAction, "StartRepeat");
                     break;
@@ -337,7 +350,7 @@ struct Checker {
                 if (w.over) {
                     ReportBudget(fmt::format("bullet tag {}", k + 1), w.overAction,
                                  BulletName(static_cast<int>(actions[static_cast<size_t>(w.overAction)].type)),
-                                 BulletPattern::kBulletActionsPerFrame, rank);
+                                 BulletPattern::kBulletActionsPerFrame, r);
                     break;
                 }
             }
@@ -349,11 +362,11 @@ struct Checker {
                         "the cursor back to the start): the run ends there",
                         BulletPattern::kMaxBlockDepth));
     }
-    void ReportBudget(const std::string& where, int j, const char* type, int32_t budget, float rank) {
+    void ReportBudget(const std::string& where, int j, const char* type, int32_t budget, const RankPoint& r) {
         Add(where, j, type,
             fmt::format("more than {} actions with no wait between{}: the rest of each such stretch waits for the "
                         "next frame",
-                        budget, pools.empty() ? std::string() : fmt::format(" at rank {}", rank)));
+                        budget, r.At()));
     }
 
     // One run of fire tag i (or one repeat block of it, entered at its StartRepeat); false once the
@@ -494,8 +507,7 @@ struct Checker {
     void CheckFanOut() {
         const int nb = static_cast<int>(p.bulletTags.size());
         if (nb == 0) return;
-        float rank = 0;
-        for (float r : Ranks()) rank = std::max(rank, r);
+        const float rank = Ranks().back().rank;
         std::vector<std::vector<double>> weight(static_cast<size_t>(nb),
                                                 std::vector<double>(static_cast<size_t>(nb), 0));
         std::vector<std::vector<int>> firstFire(static_cast<size_t>(nb), std::vector<int>(static_cast<size_t>(nb), -1));

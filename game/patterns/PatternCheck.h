@@ -15,8 +15,10 @@ struct PatternPool {
     float rank = 0;
 };
 
-// Faults of one pattern, each "fire tag 1, action 3 (Fire): ...". With no pools the template
-// indices are not checked.
+// Faults of one pattern, each "fire tag 1, action 3 (Fire): ...". Values, counts and the
+// per-frame budgets are checked over the whole rank range 0..1 and at every pool's rank; a fault
+// that depends on rank names the lowest rank it shows at. With no pools the template indices are
+// not checked.
 std::vector<std::string> CheckPattern(const BulletPattern& pattern, const std::vector<PatternPool>& pools);
 
 // The bullet pools of the scenes in the build list.
