@@ -649,6 +649,33 @@ void FindPools(const gw::Json& objects, const std::string& scene, std::vector<Pa
     }
 }
 
+// Where a path given to the checker is read: as it is (absolute, or from the current folder), as
+// the files named on any command line are; failing that, as a content path, for the names the
+// game's own files go by ("templates/patterns/m01_splitters.json"). Empty, with `error` naming
+// every place it looked, when it is in neither.
+std::string LocatePatternPath(const std::string& p, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path given(p);
+    if (fs::exists(given, ec)) return p;
+    if (given.is_absolute()) {
+        error = fmt::format("{}: no such file or folder", p);
+        return {};
+    }
+    const std::string here = (fs::current_path(ec) / given).lexically_normal().string();
+    std::string content;
+    try {
+        content = gw::Content::FullPath(p);
+    } catch (const std::exception&) {
+        // not a content path (a ".." step, say): only the current folder counts
+    }
+    if (!content.empty() && fs::exists(content, ec)) return content;
+    error = content.empty() ? fmt::format("{}: no such file or folder (looked at {})", p, here)
+                            : fmt::format("{}: no such file or folder (looked at {}, then in the content folder at {})",
+                                          p, here, content);
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> CheckPattern(const BulletPattern& pattern, const std::vector<PatternPool>& pools) {
@@ -678,8 +705,7 @@ std::vector<PatternPool> FindPatternPools() {
 
 int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
     namespace fs = std::filesystem;
-    // What to read, and how messages name it. Paths given here are the user's own: an absolute
-    // one is read where it is, anything else inside the content folder.
+    // What to read, and how messages name it.
     struct File {
         std::string path, name;
     };
@@ -687,16 +713,20 @@ int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
     std::vector<std::string> roots;
     for (const std::string& p : paths)
         if (!p.empty()) roots.push_back(p);
-    if (roots.empty()) roots.push_back("templates/patterns");
+    const bool all = roots.empty();
+    if (all) roots.push_back("templates/patterns");
     int faults = 0;
     for (const std::string& p : roots) {
-        std::string full;
-        try {
-            full = p.front() == '/' ? p : gw::Content::FullPath(p);
-        } catch (const std::exception& e) {
-            out << e.what() << "\n";
-            ++faults;
-            continue;
+        std::string full, error;
+        if (all) {
+            full = gw::Content::FullPath(p);  // the game's own library, in the content folder
+        } else {
+            full = LocatePatternPath(p, error);
+            if (full.empty()) {
+                out << error << "\n";
+                ++faults;
+                continue;
+            }
         }
         std::error_code ec;
         if (fs::is_directory(full, ec)) {

@@ -24,6 +24,7 @@ std::vector<std::string> CheckPattern(const BulletPattern& pattern, const std::v
 // The bullet pools of the scenes in the build list.
 std::vector<PatternPool> FindPatternPools();
 
-// Checks the files and folders given (content paths or absolute paths; none means every pattern
-// under templates/patterns). Prints one line per fault; returns the exit status (0: no faults).
+// Checks the files and folders given (read as they are, relative ones from the current folder;
+// one not found there is looked up in the content folder; none means every pattern under
+// templates/patterns). A path found in neither is a fault naming where it looked. Prints one line per fault; returns the exit status (0: no faults).
 int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out);

@@ -2,6 +2,10 @@
 // file, tag and action for every fault.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/app/EngineComponents.h"
@@ -11,6 +15,7 @@
 #include "game/patterns/BulletPattern.h"
 #include "game/patterns/PatternCheck.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FixtureContent.h"
 
 namespace {
 
@@ -112,5 +117,53 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{"a pool's rank inside the range is named", Volley("[7,70]"), {PatternPool{"scene Mid", 8, 0.5f}},
                  "at rank 0.5 (scene Mid):"}),
     gw::test::ByName{});
+
+// Runs a block in another current folder.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& p) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(p);
+    }
+    ~InFolder() { std::filesystem::current_path(before_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
+// Paths on the command line are read as they are, relative ones from the current folder; one
+// that is not there is looked up as a content name; one in neither says where it was looked for.
+TEST_F(PatternCheck, RelativePathsAreReadFromTheCurrentFolderThenAsContentNames) {
+    namespace fs = std::filesystem;
+    gw::test::FixtureContent content;
+    const fs::path dir = fs::temp_directory_path() / ("gemwake-check-folder-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "mine");
+    std::ofstream(dir / "mine" / "p.json") << R"({"name":"Mine","components":[{"type":"BulletPattern",)"
+                                           << OneBullet(R"({"type":0,"waitTime":[5,0,0]})") << "}]}";
+    {
+        InFolder here(dir);
+        for (const std::string& path : {std::string("mine/p.json"), std::string("mine"),
+                                        std::string("templates/patterns/b01_aimed_triplets.json")}) {
+            std::ostringstream out;
+            EXPECT_EQ(RunPatternCheck({path}, out), 0) << path << "\n" << out.str();
+            EXPECT_NE(out.str().find("1 pattern file(s) checked, 0 fault(s)"), std::string::npos) << out.str();
+        }
+        std::ostringstream out;
+        EXPECT_EQ(RunPatternCheck({"mine/none.json"}, out), 1);
+        const std::string expected = "mine/none.json: no such file or folder (looked at " +
+                                     (fs::current_path() / "mine/none.json").string() +
+                                     ", then in the content folder at " + gw::Content::FullPath("mine/none.json") + ")";
+        EXPECT_NE(out.str().find(expected), std::string::npos) << out.str();
+        std::ostringstream up;
+        EXPECT_EQ(RunPatternCheck({"../none.json"}, up), 1);
+        EXPECT_NE(up.str().find("../none.json: no such file or folder (looked at " +
+                                (fs::current_path().parent_path() / "none.json").string() + ")"),
+                  std::string::npos)
+            << up.str();
+    }
+    fs::remove_all(dir);
+}
 
 }  // namespace
