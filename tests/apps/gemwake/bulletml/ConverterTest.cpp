@@ -13,6 +13,7 @@
 #include "game/GameComponents.h"
 #include "game/patterns/BulletPattern.h"
 #include "game/patterns/PatternCheck.h"
+#include "tests/apps/gemwake/bulletml/FromText.h"
 #include "tests/support/CaseName.h"
 
 namespace bulletml {
@@ -22,14 +23,7 @@ using Json = nlohmann::ordered_json;
 
 std::string Fixture(const std::string& name) { return std::string(GEMWAKE_FIXTURE_DIR) + "/bulletml/" + name; }
 
-Conversion FromText(const std::string& body, const std::string& type = "vertical") {
-    Document doc;
-    std::string error;
-    std::string xml = "<?xml version=\"1.0\" ?>\n<bulletml type=\"" + type +
-                      "\" xmlns=\"http://www.asahi-net.or.jp/~cs8k-cyu/bulletml\">\n" + body + "\n</bulletml>\n";
-    EXPECT_TRUE(doc.Parse(xml, error)) << error;
-    return Converter::Convert(doc.root(), "test", "test.xml");
-}
+using test::FromText;
 
 const Json& Fires(const Conversion& c) { return c.pattern["components"][0]["fireTags"][0]["actions"]; }
 const Json& Tags(const Conversion& c) { return c.pattern["components"][0]["bulletTags"]; }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "apps/gemwake/bulletml/Import.h"
+#include "tests/apps/gemwake/bulletml/FromText.h"
 
 namespace bulletml {
 namespace {
@@ -76,6 +77,22 @@ TEST(Flight, TurningBulletSwingsSpeedsUpAndFiresBack) {
     k = child.x.size() - 1;
     EXPECT_NEAR((child.x[k] - child.x[k - 20]) / 20, -1, 0.07);
     EXPECT_NEAR((child.y[k] - child.y[k - 20]) / 20, 0, 0.07);
+}
+
+// Bullets that fire a volley and vanish in the frame they are fired hand their place in the pool
+// to the next shot of that frame: each flight has the per-bullet budget to itself, so four such
+// volleys in one frame (26 script actions each, 104 in all) fly whole, with no error.
+TEST(Flight, ABulletFiredAgainInTheFrameItVanishedStartsWithAFreshBudget) {
+    Conversion c = test::FromText(R"(<action label="top"><repeat><times>4</times><action>
+<fire><bulletRef label="burst"/></fire></action></repeat><wait>60</wait></action>
+<bullet label="burst"><action><repeat><times>12</times><action><fire><bullet/></fire></action></repeat>
+<vanish/></action></bullet>)");
+    ASSERT_TRUE(c.ok());
+    FlightSetup s;
+    s.frames = 10;
+    Flight f = Fly(c.pattern, s);
+    EXPECT_EQ(f.errors, 0) << f.firstError;
+    EXPECT_EQ(f.bullets.size(), 48u);  // the bursts themselves vanish before any frame ends
 }
 
 }  // namespace
