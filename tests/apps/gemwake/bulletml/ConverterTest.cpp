@@ -133,6 +133,14 @@ TEST(Conversion, ABulletsOwnDirectionAndSpeedWinAndAZeroWaitIsDropped) {
     EXPECT_EQ(a[1]["direction"], 0);
 }
 
+// A vanish that comes after the other top actions' last shots at every rank changes nothing.
+TEST(Conversion, AVanishAfterTheOtherTopActionsLastShotsConverts) {
+    Conversion c = FromText(R"(<action label="topmove"><wait>40</wait><vanish/></action>
+<action label="topshot"><repeat><times>2+$rank*2</times><action><fire><bullet/></fire><wait>10</wait></action>
+</repeat></action>)");
+    EXPECT_TRUE(c.ok()) << (c.refusals.empty() ? "" : c.refusals[0].reason);
+}
+
 struct RefusalCase {
     std::string name, body;
     std::string element;
@@ -199,6 +207,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"wait under a frame at rank 0",
                     "<action label=\"top\">\n<wait>$rank*30</wait><fire><bullet/></fire></action>", "wait", 4,
                     "short-wait"},
+        // At rank 0.75 the shots go on to frame 40, past the enemy's vanish at frame 30.
+        RefusalCase{"a vanish while another top action still fires",
+                    "<action label=\"topmove\">\n<wait>30</wait>\n<vanish/></action>\n"
+                    "<action label=\"topshot\"><repeat><times>2+$rank*4</times><action><fire><bullet/></fire>"
+                    "<wait>10</wait></action></repeat></action>",
+                    "vanish", 5, "vanish-ends-all"},
+        RefusalCase{"a long sequence turn at a random rate",
+                    "<action label=\"top\"><fire><bullet><action><changeDirection>\n"
+                    "<direction type=\"sequence\">$rand*5-2</direction><term>999</term></changeDirection>"
+                    "</action></bullet></fire></action>",
+                    "direction", 4, "turn-steps"},
         RefusalCase{"no top action", "<action label=\"main\"><fire><bullet/></fire></action>", "bulletml", 2, "no-top"},
         RefusalCase{"self reference", "<action label=\"top\">\n<actionRef label=\"top\"/></action>", "actionRef", 4,
                     "recursion"}),
@@ -221,6 +240,31 @@ TEST(Import, FileThatIsNotXmlIsRefusedAndNothingIsWritten) {
     EXPECT_NE(m2.str().find("[xml]"), std::string::npos);
     EXPECT_TRUE(none.str().empty());
     std::filesystem::remove(broken);
+}
+
+// A bullet's volley that grows with rank past the per-bullet budget at rank 1 flies spread over
+// frames in ours, at once in BulletML: the importer refuses it, naming the <bullet> and the rank.
+TEST(Import, AVolleyPastTheBulletBudgetAtSomeRankIsRefusedByItsBullet) {
+    gw::RegisterEngineComponents();
+    RegisterGameComponents();
+    const std::string in = (std::filesystem::temp_directory_path() / "bulletml_volley.xml").string();
+    std::ofstream(in) << R"(<?xml version="1.0" ?>
+<bulletml type="vertical" xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">
+<action label="top"><fire><bulletRef label="spread"/></fire><wait>60</wait></action>
+<bullet label="spread"><action><wait>10</wait>
+<repeat><times>7+$rank*60</times><action><fire><bullet/></fire></action></repeat><vanish/></action></bullet>
+</bulletml>
+)";
+    std::ostringstream messages, none;
+    EXPECT_EQ(RunImport(in, "", messages, none), 1);
+    const std::string m = messages.str();
+    EXPECT_NE(m.find("bulletml_volley.xml:4: <bullet>: converted, it would not fly as written: bullet tag 2"),
+              std::string::npos)
+        << m;
+    EXPECT_NE(m.find("more than 64 actions with no wait between at rank 0.5"), std::string::npos) << m;
+    EXPECT_NE(m.find("[checker]"), std::string::npos) << m;
+    EXPECT_TRUE(none.str().empty());
+    std::filesystem::remove(in);
 }
 
 }  // namespace
