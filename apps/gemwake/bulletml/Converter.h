@@ -26,6 +26,8 @@
 //   at once (a shot on the next frame leaves on the turned heading, as in BulletML). A sequence turn past half a turn goes a step
 //   each physics step: written with a step back at once and a step more at the end, so it starts
 //   a step later, as BulletML's; its rate may follow rank but not be random.
+// - A vertical accel is our vertical drift (BulletML's y points down the screen, ours up); only a
+//   sideways one is refused. Parameters: any number of $N, each put in where it is read.
 // - Several top actions run at once in BulletML: each becomes a child object with its own
 //   BulletPattern. The pattern faces down the screen, as an obelisk's patterns do. The enemy
 //   vanishing in one of them ends them all in BulletML, ours run on: refused where another still

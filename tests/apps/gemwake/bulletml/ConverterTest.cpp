@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "apps/gemwake/bulletml/Import.h"
 #include "engine/app/EngineComponents.h"
@@ -139,6 +141,29 @@ TEST(Conversion, AVanishAfterTheOtherTopActionsLastShotsConverts) {
 <action label="topshot"><repeat><times>2+$rank*2</times><action><fire><bullet/></fire><wait>10</wait></action>
 </repeat></action>)");
     EXPECT_TRUE(c.ok()) << (c.refusals.empty() ? "" : c.refusals[0].reason);
+}
+
+// Routines take any number of parameters, put in where they are read, rank and all.
+TEST(Conversion, TwoParametersGoWhereTheyAreRead) {
+    Conversion c = FromText(R"(<action label="top">
+<actionRef label="pair"><param>30</param><param>2</param></actionRef>
+<actionRef label="pair"><param>0-30</param><param>1+$rank</param></actionRef><wait>10</wait></action>
+<action label="pair"><fire><direction type="absolute">180+$1</direction><speed>$2</speed><bullet/></fire>
+<fire><direction type="relative">$1</direction><speed>$2*0.5</speed><bullet/></fire></action>)");
+    ASSERT_TRUE(c.ok());
+    const Json& a = Fires(c);
+    ASSERT_EQ(a.size(), 5u);
+    const double perFrame = 60 * kUnit;
+    const std::vector<std::tuple<int, double, double, double>> shots{
+        {1, 210, 2, 0}, {2, 30, 1, 0}, {1, 150, 1, 1}, {2, -30, 0.5, 0.5}};  // direction, angle, speed + rank
+    for (size_t i = 0; i < shots.size(); ++i) {
+        auto [direction, angle, speed, rank] = shots[i];
+        EXPECT_EQ(a[i]["direction"], direction) << "shot " << i;
+        EXPECT_DOUBLE_EQ(a[i]["angle"][0].get<double>(), angle) << "shot " << i;
+        const Json& tag = Tags(c)[a[i]["bulletTagIndex"].get<size_t>() - 1];
+        EXPECT_NEAR(tag["speed"][0].get<double>(), speed * perFrame, 1e-6) << "shot " << i;
+        EXPECT_NEAR(tag["speed"][2].get<double>(), rank * perFrame, 1e-6) << "shot " << i;
+    }
 }
 
 struct RefusalCase {

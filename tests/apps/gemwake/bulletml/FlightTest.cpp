@@ -135,6 +135,26 @@ double Eased(int frame, int at, int term, double from, double to) {
     return from + (to - from) * (frame - at) / term;
 }
 
+TEST(Flight, AVerticalAccelFollowsBulletMLsPath) {
+    Conversion c = test::FromText(R"(<action label="top">
+<fire><direction type="absolute">90</direction><speed>1</speed><bullet><action>
+<accel><vertical>2</vertical><term>20</term></accel><wait>40</wait>
+<accel><vertical type="relative">-3</vertical><term>30</term></accel>
+</action></bullet></fire><wait>200</wait></action>)");
+    ASSERT_TRUE(c.ok());
+    FlightSetup s;
+    s.frames = 120;
+    Flight f = Fly(c.pattern, s);
+    EXPECT_EQ(f.errors, 0) << f.firstError;
+    ASSERT_EQ(f.bullets.size(), 1u);
+    // 1 a frame to the right; the downward drift eases to 2 over 20 frames, and from frame 40 to
+    // 2 - 3 = -1 over 30.
+    ExpectAlongside(f.bullets[0],
+                    Mover{[](int) { return 90.0; }, [](int) { return 1.0; },
+                          [](int k) { return k < 40 ? Eased(k, 0, 20, 0, 2) : Eased(k, 40, 30, 2, -1); }},
+                    110);
+}
+
 // A sequence turn of more than half a turn steps every physics step; it starts a step later, as
 // BulletML's turns from the frame after, and ends at BulletML's heading.
 TEST(Flight, ALongSequenceTurnFollowsBulletMLsPath) {
