@@ -81,24 +81,32 @@ TEST(Flight, TurningBulletSwingsSpeedsUpAndFiresBack) {
     EXPECT_NEAR((child.y[k] - child.y[k - 20]) / 20, 0, 0.07);
 }
 
+// The one bullet a document written here fires, flown for `frames` frames (empty on a failure).
+Path OneBullet(const std::string& body, int frames) {
+    Conversion c = test::FromText(body);
+    EXPECT_TRUE(c.ok());
+    if (!c.ok()) return {};
+    FlightSetup s;
+    s.frames = frames;
+    Flight f = Fly(c.pattern, s);
+    EXPECT_EQ(f.errors, 0) << f.firstError;
+    EXPECT_EQ(f.bullets.size(), 1u);
+    return f.bullets.empty() ? Path{} : f.bullets[0];
+}
+
 // A change of speed BulletML makes within a frame (a term of 1) takes effect from the next frame:
 // the bullet moves once more at its old speed, and ours moves its first physics step so. A turn
 // that short is made at once (a shot on the next frame leaves on the new heading in both).
 TEST(Flight, AOneFrameChangeOfSpeedLeavesTheFirstStepAsItWas) {
-    Conversion c = test::FromText(R"(<action label="top"><wait>1</wait>
+    const Path b = OneBullet(R"(<action label="top"><wait>1</wait>
 <fire><direction type="absolute">180</direction><bullet><action>
 <changeSpeed><speed>3</speed><term>1</term></changeSpeed>
 <changeDirection><direction type="relative">90</direction><term>1</term></changeDirection>
 <wait>3</wait>
 <changeDirection><direction type="relative">-90</direction><term>1</term></changeDirection>
-</action></bullet></fire><wait>30</wait></action>)");
-    ASSERT_TRUE(c.ok());
-    FlightSetup s;
-    s.frames = 20;
-    Flight f = Fly(c.pattern, s);
-    EXPECT_EQ(f.errors, 0) << f.firstError;
-    ASSERT_EQ(f.bullets.size(), 1u);
-    const Path& b = f.bullets[0];
+</action></bullet></fire><wait>30</wait></action>)",
+                             20);
+    ASSERT_FALSE(b.x.empty());
     size_t k = 1;
     while (k < b.x.size() && b.x[k] == b.x[0] && b.y[k] == b.y[0]) ++k;
     ASSERT_LT(k + 1, b.x.size());
@@ -136,20 +144,15 @@ double Eased(int frame, int at, int term, double from, double to) {
 }
 
 TEST(Flight, AVerticalAccelFollowsBulletMLsPath) {
-    Conversion c = test::FromText(R"(<action label="top">
+    const Path b = OneBullet(R"(<action label="top">
 <fire><direction type="absolute">90</direction><speed>1</speed><bullet><action>
 <accel><vertical>2</vertical><term>20</term></accel><wait>40</wait>
 <accel><vertical type="relative">-3</vertical><term>30</term></accel>
-</action></bullet></fire><wait>200</wait></action>)");
-    ASSERT_TRUE(c.ok());
-    FlightSetup s;
-    s.frames = 120;
-    Flight f = Fly(c.pattern, s);
-    EXPECT_EQ(f.errors, 0) << f.firstError;
-    ASSERT_EQ(f.bullets.size(), 1u);
+</action></bullet></fire><wait>200</wait></action>)",
+                             120);
     // 1 a frame to the right; the downward drift eases to 2 over 20 frames, and from frame 40 to
     // 2 - 3 = -1 over 30.
-    ExpectAlongside(f.bullets[0],
+    ExpectAlongside(b,
                     Mover{[](int) { return 90.0; }, [](int) { return 1.0; },
                           [](int k) { return k < 40 ? Eased(k, 0, 20, 0, 2) : Eased(k, 40, 30, 2, -1); }},
                     110);
@@ -158,17 +161,12 @@ TEST(Flight, AVerticalAccelFollowsBulletMLsPath) {
 // A sequence turn of more than half a turn steps every physics step; it starts a step later, as
 // BulletML's turns from the frame after, and ends at BulletML's heading.
 TEST(Flight, ALongSequenceTurnFollowsBulletMLsPath) {
-    Conversion c = test::FromText(R"(<action label="top">
+    const Path b = OneBullet(R"(<action label="top">
 <fire><direction type="absolute">180</direction><speed>3</speed><bullet><action>
 <changeDirection><direction type="sequence">4</direction><term>60</term></changeDirection>
-</action></bullet></fire><wait>200</wait></action>)");
-    ASSERT_TRUE(c.ok());
-    FlightSetup s;
-    s.frames = 100;
-    Flight f = Fly(c.pattern, s);
-    EXPECT_EQ(f.errors, 0) << f.firstError;
-    ASSERT_EQ(f.bullets.size(), 1u);
-    ExpectAlongside(f.bullets[0],
+</action></bullet></fire><wait>200</wait></action>)",
+                             100);
+    ExpectAlongside(b,
                     Mover{[](int k) { return Eased(k, 0, 60, 180, 180 + 4 * 60); }, [](int) { return 3.0; },
                           [](int) { return 0.0; }},
                     95);
