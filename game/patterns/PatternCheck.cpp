@@ -214,7 +214,8 @@ struct Checker {
         std::vector<RankPoint> ranks;
         for (float r : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) ranks.push_back({r, {}});
         for (auto& pool : pools) {
-            auto same = std::find_if(ranks.begin(), ranks.end(), [&](const RankPoint& r) { return r.rank == pool.rank; });
+            auto same =
+                std::find_if(ranks.begin(), ranks.end(), [&](const RankPoint& r) { return r.rank == pool.rank; });
             if (same == ranks.end())
                 ranks.push_back({pool.rank, pool.scene});
             else if (same->scene.empty())

@@ -95,7 +95,7 @@ private:
     const Node& root_;
     Conversion& out_;
     std::map<std::string, const Node*> actions_, bullets_, fires_;
-    std::vector<Json> tags_;  // bullet tags of the pattern being built
+    std::vector<Json> tags_;     // bullet tags of the pattern being built
     std::vector<int> tagLines_;  // and the line of the <bullet> each comes from
     int nextDraw_ = 0;
     std::map<int, DrawUse> paramDraws_;
@@ -652,8 +652,8 @@ private:
     // When a top action's shots and its vanish come, in BulletML frames, at one rank with every
     // random value at its low end (late = false) or its high end.
     struct Timeline {
-        double frames = 0;         // frames gone by
-        double lastShot = -1;      // the frame of the last shot, -1 before any
+        double frames = 0;             // frames gone by
+        double lastShot = -1;          // the frame of the last shot, -1 before any
         const Node* vanish = nullptr;  // where the enemy vanished, if it did
     };
     double At(const Linear& l, double rank, bool late) {
@@ -678,13 +678,15 @@ private:
                 const Node* body = c.Child("action");
                 Env benv{env.params, env.depth + 1};
                 if (!body)
-                    if (const Node* ref = c.Child("actionRef")) benv = RefEnv(*ref, env), body = Find(actions_, *ref, "action");
+                    if (const Node* ref = c.Child("actionRef"))
+                        benv = RefEnv(*ref, env), body = Find(actions_, *ref, "action");
                 if (!times || !body) continue;  // the conversion refuses these
                 // One pass, then the rest: every pass takes as long (a count under one runs once).
                 const double count = std::max(1.0, std::floor(At(Value(*times, env), rank, late)));
                 Timeline pass;
                 Follow(*body, benv, rank, late, pass);
-                if (pass.lastShot >= 0) t.lastShot = t.frames + (pass.vanish ? 0 : count - 1) * pass.frames + pass.lastShot;
+                if (pass.lastShot >= 0)
+                    t.lastShot = t.frames + (pass.vanish ? 0 : count - 1) * pass.frames + pass.lastShot;
                 t.frames += (pass.vanish ? 1 : count) * pass.frames;
                 t.vanish = pass.vanish;
             }

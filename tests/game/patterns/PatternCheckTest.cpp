@@ -72,7 +72,8 @@ TEST_P(RankedFaults, AreFoundAtTheLowestRankTheyShowAt) {
     gw::RegisterEngineComponents();
     RegisterGameComponents();
     const RankCase& c = GetParam();
-    const gw::Json j = gw::Json::parse(R"({"name":"Ranked","components":[{"type":"BulletPattern",)" + c.pattern + "}]}");
+    const gw::Json j =
+        gw::Json::parse(R"({"name":"Ranked","components":[{"type":"BulletPattern",)" + c.pattern + "}]}");
     auto tree = gw::BuildTemplateTree(j, "ranked.json");
     const std::vector<std::string> faults = CheckPattern(*tree->GetComponent<BulletPattern>(), c.pools);
     std::string all;
@@ -102,19 +103,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RankedFaults,
     ::testing::Values(
         // 7 + 70 rank shots: 15 actions at rank 0, past the bullet's 64 from rank 0.5 on.
-        RankCase{"a volley growing with rank overruns the bullet budget", Volley("[7,70]"), {},
+        RankCase{"a volley growing with rank overruns the bullet budget",
+                 Volley("[7,70]"),
+                 {},
                  "bullet tag 1, action 3 (EndRepeat): more than 64 actions with no wait between at rank 0.5:"},
         RankCase{"a volley that stays within the budget at rank 1", Volley("[7,20]"), {}, ""},
-        RankCase{"a volley shrinking with rank overruns at rank 0", Volley("[40,-30]"), {},
+        RankCase{"a volley shrinking with rank overruns at rank 0",
+                 Volley("[40,-30]"),
+                 {},
                  "more than 64 actions with no wait between at rank 0:"},
         RankCase{"a count falling below one", Volley("[2,-3]"), {}, "repeat count 0 is below 1 at rank 0.5"},
-        RankCase{"a speed past the limit at rank 1", OneBullet(R"({"type":0,"waitTime":[5,0,0]})", R"("speed":[500,0,600],"rankSpeed":true)"), {},
+        RankCase{"a speed past the limit at rank 1",
+                 OneBullet(R"({"type":0,"waitTime":[5,0,0]})", R"("speed":[500,0,600],"rankSpeed":true)"),
+                 {},
                  "speed reaches 1100 at rank 1, beyond"},
         RankCase{"a pool's own rank past 1",
                  OneBullet(R"({"type":0,"waitTime":[5,0,0]})", R"("speed":[500,0,300],"rankSpeed":true)"),
                  {PatternPool{"scene Hard", 8, 2}},
                  "speed reaches 1100 at rank 2 (scene Hard), beyond"},
-        RankCase{"a pool's rank inside the range is named", Volley("[7,70]"), {PatternPool{"scene Mid", 8, 0.5f}},
+        RankCase{"a pool's rank inside the range is named",
+                 Volley("[7,70]"),
+                 {PatternPool{"scene Mid", 8, 0.5f}},
                  "at rank 0.5 (scene Mid):"}),
     gw::test::ByName{});
 
