@@ -26,6 +26,6 @@ std::vector<PatternPool> FindPatternPools();
 
 // Checks the files and folders given (read as they are, relative ones from the current folder;
 // one not found there is looked up in the content folder; none means every pattern under
-// templates/patterns). A path found in neither is a fault naming where it looked. Prints one line per fault; returns
-// the exit status (0: no faults).
+// templates/patterns). A path found in neither is a fault naming where it looked. Prints one
+// line per fault; returns the exit status (0: no faults).
 int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out);

@@ -23,9 +23,10 @@
 //   frame after they start and are complete on frame `term`; ours run at the physics step, their
 //   first step as the bullet was, so each lasts 1.2 frames (a step) less than its term; a change
 //   of speed of a frame or less lasts under a step, never nothing, and a turn that short is made
-//   at once (a shot on the next frame leaves on the turned heading, as in BulletML). A sequence turn past half a turn
-//   goes a step each physics step: written with a step back at once and a step more at the end, so it starts a step
-//   later, as BulletML's; its rate may follow rank but not be random.
+//   at once (a shot on the next frame leaves on the turned heading, as in BulletML).
+// - A sequence turn past half a turn goes a step each physics step: written with a step back at
+//   once and a step more at the end, so it starts a step later, as BulletML's; its rate may follow
+//   rank but not be random.
 // - A vertical accel is our vertical drift (BulletML's y points down the screen, ours up); only a
 //   sideways one is refused. Parameters: any number of $N, each put in where it is read.
 // - Several top actions run at once in BulletML: each becomes a child object with its own
