@@ -191,17 +191,17 @@ private:
 
     // How long our change of speed or heading runs for a BulletML change over `term` frames. Ours
     // steps at the physics step and ends at the first step at or past its duration, up to one step
-    // (1.2 frames) after it; BulletML's is complete on frame `term`. A duration 1.2 frames shorter
-    // ends by then, so a shot on that frame sees the finished change as in BulletML.
-    // BulletML's change takes effect from the next frame, even over a term of 1 (or 0): the bullet
-    // moves one more frame as it was. Ours with a duration moves its first physics step as it was
-    // and then changes, but with none changes before that step. So a change of speed shorter than
-    // a step keeps a duration under one step (`speed`). A turn that short is made at once: a shot
-    // on the next frame reads the heading, which BulletML has turned by then, and ours may not
-    // have stepped yet.
+    // (1.2 frames) after it; BulletML's is complete on frame `term`. A turn 1.2 frames shorter
+    // ends by then, so a shot on that frame leaves on the finished heading as in BulletML.
+    // A change of speed (`speed`: our shots never read the bullet's speed, only its motion does)
+    // keeps its term: BulletML moves a bullet before its changes step, so its motion follows the
+    // change a frame late, as ours, which moves its first physics step as it was. One of a frame
+    // or less keeps a duration under one step, never none (none changes before that step). A turn
+    // that short is made at once: a shot on the next frame reads the heading, which BulletML has
+    // turned by then, and ours may not have stepped yet.
     static Linear Duration(const Linear& term, bool speed = false) {
         Linear d = term;
-        d.base -= kPhysicsStep / kTimePerFrame;
+        if (!speed) d.base -= kPhysicsStep / kTimePerFrame;
         if (d.Max() <= 0) return speed ? Linear{kShortestChange, 0, 0, -1} : Linear{};
         return d;
     }

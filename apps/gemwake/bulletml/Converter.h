@@ -21,9 +21,10 @@
 //   sequence shot that starts the routine's first chain), the first pass is written out before it.
 // - Changes (changeSpeed, changeDirection, a vertical accel) take effect in BulletML from the
 //   frame after they start and are complete on frame `term`; ours run at the physics step, their
-//   first step as the bullet was, so each lasts 1.2 frames (a step) less than its term; a change
-//   of speed of a frame or less lasts under a step, never nothing, and a turn that short is made
-//   at once (a shot on the next frame leaves on the turned heading, as in BulletML).
+//   first step as the bullet was. A turn lasts 1.2 frames (a step) less than its term, so that a
+//   shot on frame `term` leaves on the finished heading, and one of a frame or less is made at
+//   once; a change of speed keeps its term (only motion reads it), and one of a frame or less
+//   lasts under a step, never nothing.
 // - A sequence turn past half a turn goes a step each physics step: written with a step back at
 //   once and a step more at the end, so it starts a step later, as BulletML's; its rate may follow
 //   rank but not be random.
