@@ -186,6 +186,9 @@ void Bullet::Activate() {
     verticalSpeed = 0;
     useVertical = false;
     scriptFaulted_ = false;
+    // The budget is this flight's: a bullet back in the pool and fired again in the same frame
+    // (a bullet that fires and vanishes hands its slot to the next shot) starts afresh.
+    budget_ = FrameBudget{};
     prw.prevRotationNull = true;
     StartSequence(RunActions(false));
 }

@@ -88,14 +88,10 @@ struct Checker {
     }
 
     void CheckRepeat(const std::string& where, int j, const char* type, const BPAction& a) {
-        const std::vector<float> ranks = Ranks();
-        for (size_t r = 0; r < ranks.size(); ++r) {
-            int n = a.Repeats(ranks[r]);
+        for (const RankPoint& r : Ranks()) {
+            int n = a.Repeats(r.rank);
             if (n < 1) {
-                Add(where, j, type,
-                    fmt::format(
-                        "repeat count {} is below 1{}", n,
-                        pools.empty() ? std::string() : fmt::format(" at rank {} ({})", ranks[r], pools[r].scene)));
+                Add(where, j, type, fmt::format("repeat count {} is below 1{}", n, r.At()));
                 return;
             }
         }
@@ -203,10 +199,30 @@ struct Checker {
         CheckFanOut();
     }
 
-    std::vector<float> Ranks() const {
-        std::vector<float> ranks;
-        for (auto& pool : pools) ranks.push_back(pool.rank);
-        if (ranks.empty()) ranks.push_back(0);
+    // The ranks a check looks at, lowest first: a pool's rank is set in its scene, and the
+    // workbench moves it over 0..1, so that whole range and every pool's own rank. Values, counts
+    // and stretches follow rank linearly or in products of repeat counts, so a fault anywhere in
+    // the range shows at its ends or at one of the quarter points between.
+    struct RankPoint {
+        float rank = 0;
+        std::string scene;  // the pool whose rank it is, if any
+        std::string At() const {
+            return fmt::format(" at rank {}{}", rank, scene.empty() ? std::string() : " (" + scene + ")");
+        }
+    };
+    std::vector<RankPoint> Ranks() const {
+        std::vector<RankPoint> ranks;
+        for (float r : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) ranks.push_back({r, {}});
+        for (auto& pool : pools) {
+            auto same =
+                std::find_if(ranks.begin(), ranks.end(), [&](const RankPoint& r) { return r.rank == pool.rank; });
+            if (same == ranks.end())
+                ranks.push_back({pool.rank, pool.scene});
+            else if (same->scene.empty())
+                same->scene = pool.scene;
+        }
+        std::stable_sort(ranks.begin(), ranks.end(),
+                         [](const RankPoint& a, const RankPoint& b) { return a.rank < b.rank; });
         return ranks;
     }
 
@@ -214,27 +230,26 @@ struct Checker {
     void CheckValues() {
         const auto check = [&](const std::string& where, int j, const char* type, const char* field, const gw::vec3& v,
                                bool random, bool ranked, bool isSpeed) {
-            for (float rank : Ranks()) {
-                auto [lo, hi] = RangeOf(v, random, ranked, rank);
+            for (const RankPoint& r : Ranks()) {
+                auto [lo, hi] = RangeOf(v, random, ranked, r.rank);
                 if (!FiniteFloat(lo) || !FiniteFloat(hi)) {
-                    Add(where, j, type, fmt::format("{} is not a finite number at rank {}", field, rank));
+                    Add(where, j, type, fmt::format("{} is not a finite number{}", field, r.At()));
                     return;
                 }
                 if (isSpeed && (lo < -PatternLimits::kMaxSpeed || hi > PatternLimits::kMaxSpeed)) {
                     Add(where, j, type,
-                        fmt::format(
-                            "{} reaches {:g} at rank {}, beyond +-{} units per second: such a shot fires nothing",
-                            field, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
+                        fmt::format("{} reaches {:g}{}, beyond +-{} units per second: such a shot fires nothing", field,
+                                    std::fabs(lo) > std::fabs(hi) ? lo : hi, r.At(), PatternLimits::kMaxSpeed));
                     return;
                 }
             }
         };
         const auto checkCount = [&](const std::string& where, int j, const char* type, const BPAction& a) {
-            for (float rank : Ranks()) {
+            for (const RankPoint& r : Ranks()) {
                 const double n = static_cast<double>(a.repeatCount.x) +
-                                 (a.rankRepeat ? static_cast<double>(a.repeatCount.y) * rank : 0.0);
+                                 (a.rankRepeat ? static_cast<double>(a.repeatCount.y) * r.rank : 0.0);
                 if (!std::isfinite(n) || std::fabs(n) >= 2147483648.0) {
-                    Add(where, j, type, fmt::format("repeat count {:g} at rank {} is beyond a 32-bit count", n, rank));
+                    Add(where, j, type, fmt::format("repeat count {:g}{} is beyond a 32-bit count", n, r.At()));
                     return;
                 }
             }
@@ -262,14 +277,13 @@ struct Checker {
         for (size_t k = 0; k < p.bulletTags.size(); ++k) {
             const BulletTag& bt = p.bulletTags[k];
             const std::string where = fmt::format("bullet tag {}", k + 1);
-            for (float rank : Ranks()) {
-                auto [lo, hi] = RangeOf(bt.speed, bt.randomSpeed, bt.rankSpeed, rank);
+            for (const RankPoint& r : Ranks()) {
+                auto [lo, hi] = RangeOf(bt.speed, bt.randomSpeed, bt.rankSpeed, r.rank);
                 if (!FiniteFloat(lo) || !FiniteFloat(hi) || lo < -PatternLimits::kMaxSpeed ||
                     hi > PatternLimits::kMaxSpeed) {
                     faults.push_back(
-                        fmt::format("{}: speed reaches {:g} at rank {}, beyond +-{} units per second: its "
-                                    "shots fire nothing",
-                                    where, std::fabs(lo) > std::fabs(hi) ? lo : hi, rank, PatternLimits::kMaxSpeed));
+                        fmt::format("{}: speed reaches {:g}{}, beyond +-{} units per second: its shots fire nothing",
+                                    where, std::fabs(lo) > std::fabs(hi) ? lo : hi, r.At(), PatternLimits::kMaxSpeed));
                     break;
                 }
             }
@@ -306,10 +320,10 @@ struct Checker {
     // Fire tag 1 as the interpreter runs it, and each bullet tag's script as one bullet runs it:
     // a stretch with no wait longer than the per-frame budget is spread over frames at run time.
     void CheckBudgets() {
-        for (float rank : Ranks()) {
+        for (const RankPoint& r : Ranks()) {
             if (!p.fireTags.empty() && !p.fireTags[0].actions.empty()) {
                 Walk w{BulletPattern::kActionsPerFrame};
-                WalkFireTag(w, 0, rank, 0);
+                WalkFireTag(w, 0, r.rank, 0);
                 if (w.tooDeep) {
                     ReportDeep(fmt::format("fire tag {}", w.deepTag + 1), w.deepAction, "StartRepeat");
                     break;
@@ -319,17 +333,17 @@ struct Checker {
                                  FireName(static_cast<int>(p.fireTags[static_cast<size_t>(w.overTag)]
                                                                .actions[static_cast<size_t>(w.overAction)]
                                                                .type)),
-                                 BulletPattern::kActionsPerFrame, rank);
+                                 BulletPattern::kActionsPerFrame, r);
                     break;
                 }
             }
         }
         for (size_t k = 0; k < p.bulletTags.size(); ++k) {
             const auto& actions = *p.bulletTags[k].actions;
-            for (float rank : Ranks()) {
+            for (const RankPoint& r : Ranks()) {
                 Walk w{BulletPattern::kBulletActionsPerFrame};
                 int idx = 0;
-                WalkScript(w, actions, idx, false, rank);
+                WalkScript(w, actions, idx, false, r.rank);
                 if (w.tooDeep) {
                     ReportDeep(fmt::format("bullet tag {}", k + 1), w.deepAction, "StartRepeat");
                     break;
@@ -337,7 +351,7 @@ struct Checker {
                 if (w.over) {
                     ReportBudget(fmt::format("bullet tag {}", k + 1), w.overAction,
                                  BulletName(static_cast<int>(actions[static_cast<size_t>(w.overAction)].type)),
-                                 BulletPattern::kBulletActionsPerFrame, rank);
+                                 BulletPattern::kBulletActionsPerFrame, r);
                     break;
                 }
             }
@@ -349,11 +363,11 @@ struct Checker {
                         "the cursor back to the start): the run ends there",
                         BulletPattern::kMaxBlockDepth));
     }
-    void ReportBudget(const std::string& where, int j, const char* type, int32_t budget, float rank) {
+    void ReportBudget(const std::string& where, int j, const char* type, int32_t budget, const RankPoint& r) {
         Add(where, j, type,
             fmt::format("more than {} actions with no wait between{}: the rest of each such stretch waits for the "
                         "next frame",
-                        budget, pools.empty() ? std::string() : fmt::format(" at rank {}", rank)));
+                        budget, r.At()));
     }
 
     // One run of fire tag i (or one repeat block of it, entered at its StartRepeat); false once the
@@ -494,8 +508,7 @@ struct Checker {
     void CheckFanOut() {
         const int nb = static_cast<int>(p.bulletTags.size());
         if (nb == 0) return;
-        float rank = 0;
-        for (float r : Ranks()) rank = std::max(rank, r);
+        const float rank = Ranks().back().rank;
         std::vector<std::vector<double>> weight(static_cast<size_t>(nb),
                                                 std::vector<double>(static_cast<size_t>(nb), 0));
         std::vector<std::vector<int>> firstFire(static_cast<size_t>(nb), std::vector<int>(static_cast<size_t>(nb), -1));
@@ -637,6 +650,33 @@ void FindPools(const gw::Json& objects, const std::string& scene, std::vector<Pa
     }
 }
 
+// Where a path given to the checker is read: as it is (absolute, or from the current folder), as
+// the files named on any command line are; failing that, as a content path, for the names the
+// game's own files go by ("templates/patterns/m01_splitters.json"). Empty, with `error` naming
+// every place it looked, when it is in neither.
+std::string LocatePatternPath(const std::string& p, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path given(p);
+    if (fs::exists(given, ec)) return p;
+    if (given.is_absolute()) {
+        error = fmt::format("{}: no such file or folder", p);
+        return {};
+    }
+    const std::string here = (fs::current_path(ec) / given).lexically_normal().string();
+    std::string content;
+    try {
+        content = gw::Content::FullPath(p);
+    } catch (const std::exception&) {
+        // not a content path (a ".." step, say): only the current folder counts
+    }
+    if (!content.empty() && fs::exists(content, ec)) return content;
+    error = content.empty() ? fmt::format("{}: no such file or folder (looked at {})", p, here)
+                            : fmt::format("{}: no such file or folder (looked at {}, then in the content folder at {})",
+                                          p, here, content);
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> CheckPattern(const BulletPattern& pattern, const std::vector<PatternPool>& pools) {
@@ -666,8 +706,7 @@ std::vector<PatternPool> FindPatternPools() {
 
 int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
     namespace fs = std::filesystem;
-    // What to read, and how messages name it. Paths given here are the user's own: an absolute
-    // one is read where it is, anything else inside the content folder.
+    // What to read, and how messages name it.
     struct File {
         std::string path, name;
     };
@@ -675,16 +714,20 @@ int RunPatternCheck(const std::vector<std::string>& paths, std::ostream& out) {
     std::vector<std::string> roots;
     for (const std::string& p : paths)
         if (!p.empty()) roots.push_back(p);
-    if (roots.empty()) roots.push_back("templates/patterns");
+    const bool all = roots.empty();
+    if (all) roots.push_back("templates/patterns");
     int faults = 0;
     for (const std::string& p : roots) {
-        std::string full;
-        try {
-            full = p.front() == '/' ? p : gw::Content::FullPath(p);
-        } catch (const std::exception& e) {
-            out << e.what() << "\n";
-            ++faults;
-            continue;
+        std::string full, error;
+        if (all) {
+            full = gw::Content::FullPath(p);  // the game's own library, in the content folder
+        } else {
+            full = LocatePatternPath(p, error);
+            if (full.empty()) {
+                out << error << "\n";
+                ++faults;
+                continue;
+            }
         }
         std::error_code ec;
         if (fs::is_directory(full, ec)) {

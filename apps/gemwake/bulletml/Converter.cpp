@@ -27,6 +27,9 @@ constexpr int kTargetPlayer = 0, kAbsolute = 1, kRelative = 2, kSequence = 3;
 // Our pattern clock and physics step, for turns spread over physics steps.
 constexpr float kTimePerFrame = 0.01666f;
 constexpr float kPhysicsStep = 0.02f;
+// The duration, in frames, of a change of speed BulletML completes within one frame: under one
+// physics step, so that the bullet's first step after it starts is still taken at the old speed.
+constexpr double kShortestChange = 0.5;
 // References nest no deeper than this (a routine that refers to itself never ends).
 constexpr int kMaxDepth = 24;
 constexpr size_t kMaxBulletTags = 256;
@@ -92,7 +95,8 @@ private:
     const Node& root_;
     Conversion& out_;
     std::map<std::string, const Node*> actions_, bullets_, fires_;
-    std::vector<Json> tags_;  // bullet tags of the pattern being built
+    std::vector<Json> tags_;     // bullet tags of the pattern being built
+    std::vector<int> tagLines_;  // and the line of the <bullet> each comes from
     int nextDraw_ = 0;
     std::map<int, DrawUse> paramDraws_;
     std::vector<bool> loops_;  // open repeats, each: may it run more than once?
@@ -187,12 +191,18 @@ private:
 
     // How long our change of speed or heading runs for a BulletML change over `term` frames. Ours
     // steps at the physics step and ends at the first step at or past its duration, up to one step
-    // (1.2 frames) after it; BulletML's is complete on frame `term`. A duration 1.2 frames shorter
-    // ends by then, so a shot on that frame sees the finished change as in BulletML.
-    static Linear Duration(const Linear& term) {
+    // (1.2 frames) after it; BulletML's is complete on frame `term`. A turn 1.2 frames shorter
+    // ends by then, so a shot on that frame leaves on the finished heading as in BulletML.
+    // A change of speed (`speed`: our shots never read the bullet's speed, only its motion does)
+    // keeps its term: BulletML moves a bullet before its changes step, so its motion follows the
+    // change a frame late, as ours, which moves its first physics step as it was. One of a frame
+    // or less keeps a duration under one step, never none (none changes before that step). A turn
+    // that short is made at once: a shot on the next frame reads the heading, which BulletML has
+    // turned by then, and ours may not have stepped yet.
+    static Linear Duration(const Linear& term, bool speed = false) {
         Linear d = term;
-        d.base -= kPhysicsStep / kTimePerFrame;
-        if (d.Max() <= 0) return Linear{};
+        if (!speed) d.base -= kPhysicsStep / kTimePerFrame;
+        if (d.Max() <= 0) return speed ? Linear{kShortestChange, 0, 0, -1} : Linear{};
         return d;
     }
 
@@ -483,6 +493,7 @@ private:
         if (tags_.size() >= kMaxBulletTags)
             Refuse(bullet, "too-many-bullets", fmt::format("more than {} different bullets", kMaxBulletTags));
         tags_.push_back(tag);
+        tagLines_.push_back(bullet.line);
         return static_cast<int>(tags_.size());
     }
 
@@ -512,6 +523,7 @@ private:
         Json j{{"type", kBulletTurn}};
         int mode = kTargetPlayer;
         bool bySteps = false;
+        Linear stepsFrames;
         const std::string& t = dn.type;
         if (t.empty() || t == "aim") {
             mode = kTargetPlayer;
@@ -534,12 +546,23 @@ private:
                 a = *total;
             } else {
                 if (!term.Constant()) Refuse(tn, "turn-steps", "a long sequence turn over a duration that varies");
+                // Ours turns by its step at once and then after every physics step; BulletML's first
+                // turn is on the next frame. A step back at once, with one step more at the end, puts
+                // ours a step later, as BulletML's; that step back must be the same angle, so the
+                // rate may follow rank but not be random (each read draws anew).
+                if (a.Random())
+                    Refuse(dn, "turn-steps",
+                           fmt::format("'{}': a long sequence turn at a random rate: ours turns from the first physics "
+                                       "step, BulletML from the next frame, and the step back that makes up for it "
+                                       "would draw a rate of its own",
+                                       dn.text));
                 const float d = static_cast<float>(term.base) * kTimePerFrame;
                 int steps = 0;
                 for (float x = 0; x < d; x += kPhysicsStep) ++steps;
                 mode = kSequence;
                 bySteps = true;
                 a = total->Scaled(steps > 0 ? 1.0 / steps : 0.0);
+                stepsFrames = Linear{(steps + 0.5) * kPhysicsStep / kTimePerFrame, 0, 0, -1};  // steps + 1 turns
             }
         } else {
             Refuse(dn, "unknown-type", fmt::format("unknown direction type '{}'", t));
@@ -547,8 +570,13 @@ private:
         NoOverlap(c, s.turnLeft, term, bySteps || s.turnBySteps);
         j["direction"] = mode;
         Ranged(j, "angle", "randomAngle", "rankAngle", a);
-        Ranged(j, "waitTime", "randomWait", "rankWait", bySteps ? term : Duration(term));
+        Ranged(j, "waitTime", "randomWait", "rankWait", bySteps ? stepsFrames : Duration(term));
         out.push_back(j);
+        if (bySteps) {
+            Json back{{"type", kBulletTurn}, {"direction", kRelative}};
+            Ranged(back, "angle", "randomAngle", "rankAngle", a.Scaled(-1));
+            out.push_back(back);
+        }
         s.turnLeft = Longest(term);
         s.turnBySteps = bySteps;
         s.endsWithWait = false;
@@ -575,7 +603,7 @@ private:
         NoOverlap(c, s.speedLeft, term);
         Json j{{"type", kBulletSpeed}};
         Ranged(j, "speed", "randomSpeed", "rankSpeed", target, kFramesPerSecond * kUnit);
-        Ranged(j, "waitTime", "randomWait", "rankWait", Duration(term));
+        Ranged(j, "waitTime", "randomWait", "rankWait", Duration(term, true));
         out.push_back(j);
         s.speed = Maybe{!target.Random(), target};
         s.speedLeft = Longest(term);
@@ -594,7 +622,7 @@ private:
         // BulletML's vertical speed points down the screen, our drift up along the camera.
         Json j{{"type", kBulletVertical}};
         Ranged(j, "speed", "randomSpeed", "rankSpeed", target, -kFramesPerSecond * kUnit);
-        Ranged(j, "waitTime", "randomWait", "rankWait", Duration(term));
+        Ranged(j, "waitTime", "randomWait", "rankWait", Duration(term, true));
         out.push_back(j);
         s.vertical = Maybe{!target.Random(), target};
         s.verticalLeft = Longest(term);
@@ -619,6 +647,75 @@ private:
             }
         }
         return true;
+    }
+
+    // When a top action's shots and its vanish come, in BulletML frames, at one rank with every
+    // random value at its low end (late = false) or its high end.
+    struct Timeline {
+        double frames = 0;             // frames gone by
+        double lastShot = -1;          // the frame of the last shot, -1 before any
+        const Node* vanish = nullptr;  // where the enemy vanished, if it did
+    };
+    double At(const Linear& l, double rank, bool late) {
+        return l.base + l.rank * rank + (late ? std::max(0.0, l.spread) : std::min(0.0, l.spread));
+    }
+    void Follow(const Node& action, const Env& env, double rank, bool late, Timeline& t) {
+        for (const Node& c : action.children) {
+            if (t.vanish) return;
+            const std::string& n = c.name;
+            if (n == "wait") {
+                t.frames += std::max(0.0, std::floor(At(Value(c, env), rank, late)));  // whole frames
+            } else if (n == "fire" || n == "fireRef") {
+                t.lastShot = t.frames;
+            } else if (n == "vanish") {
+                t.vanish = &c;
+            } else if (n == "action") {
+                Follow(c, Env{env.params, env.depth + 1}, rank, late, t);
+            } else if (n == "actionRef") {
+                Follow(*Find(actions_, c, "action"), RefEnv(c, env), rank, late, t);
+            } else if (n == "repeat") {
+                const Node* times = c.Child("times");
+                const Node* body = c.Child("action");
+                Env benv{env.params, env.depth + 1};
+                if (!body)
+                    if (const Node* ref = c.Child("actionRef"))
+                        benv = RefEnv(*ref, env), body = Find(actions_, *ref, "action");
+                if (!times || !body) continue;  // the conversion refuses these
+                // One pass, then the rest: every pass takes as long (a count under one runs once).
+                const double count = std::max(1.0, std::floor(At(Value(*times, env), rank, late)));
+                Timeline pass;
+                Follow(*body, benv, rank, late, pass);
+                if (pass.lastShot >= 0)
+                    t.lastShot = t.frames + (pass.vanish ? 0 : count - 1) * pass.frames + pass.lastShot;
+                t.frames += (pass.vanish ? 1 : count) * pass.frames;
+                t.vanish = pass.vanish;
+            }
+        }
+    }
+
+    // The enemy vanishing in one top action ends them all in BulletML (their host is gone); our
+    // top actions are patterns of their own, and run on. Refused where another top action still
+    // fires after the vanish at some rank (a vanish after the others' last shots changes nothing).
+    void VanishEndsTheOthers(const std::vector<const Node*>& tops) {
+        if (tops.size() < 2) return;
+        for (double rank : {0.0, 0.25, 0.5, 0.75, 1.0})
+            for (size_t i = 0; i < tops.size(); ++i) {
+                Timeline gone;
+                Follow(*tops[i], Env{}, rank, false, gone);
+                if (!gone.vanish) continue;
+                for (size_t j = 0; j < tops.size(); ++j) {
+                    if (j == i) continue;
+                    Timeline other;
+                    Follow(*tops[j], Env{}, rank, true, other);
+                    // On the vanish's own frame a top action that runs after it in the document no
+                    // longer fires.
+                    if (other.lastShot > gone.frames || (other.lastShot == gone.frames && j < i))
+                        Refuse(*gone.vanish, "vanish-ends-all",
+                               fmt::format("the enemy vanishes here (frame {} at rank {}), which in BulletML ends its "
+                                           "other top actions too; '{}' still fires at frame {}, ours would go on",
+                                           gone.frames, rank, tops[j]->label, other.lastShot));
+                }
+            }
     }
 
     static double RunFrames(const Actions& acts) {
@@ -664,6 +761,8 @@ void Builder::Run(const std::string& name, const std::string& source) {
     }
     if (tops.empty()) Refuse(root_, "no-top", "no action labelled top (or top1, top2...) to run");
 
+    VanishEndsTheOthers(tops);
+
     std::vector<Json> patterns;
     std::vector<const Node*> kept;
     double longest = 0;
@@ -675,6 +774,7 @@ void Builder::Run(const std::string& name, const std::string& source) {
             continue;
         }
         tags_.clear();
+        tagLines_.clear();
         RunState s;
         Actions acts;
         try {
@@ -694,6 +794,8 @@ void Builder::Run(const std::string& name, const std::string& source) {
                                 {"bulletTags", tags_}});
         out_.fireTags += 1;
         out_.bulletTags += static_cast<int>(tags_.size());
+        out_.topLines.push_back(top->line);
+        out_.bulletLines.push_back(tagLines_);
     }
     out_.tops = static_cast<int>(kept.size());
     if (!out_.refusals.empty()) return;

@@ -19,8 +19,21 @@
 //   zero waits left out; waits that vary are shifted so ours round the way BulletML does.
 // - A repeat becomes StartRepeat/EndRepeat. When its first pass differs from the others (a
 //   sequence shot that starts the routine's first chain), the first pass is written out before it.
+// - Changes (changeSpeed, changeDirection, a vertical accel) take effect in BulletML from the
+//   frame after they start and are complete on frame `term`; ours run at the physics step, their
+//   first step as the bullet was. A turn lasts 1.2 frames (a step) less than its term, so that a
+//   shot on frame `term` leaves on the finished heading, and one of a frame or less is made at
+//   once; a change of speed keeps its term (only motion reads it), and one of a frame or less
+//   lasts under a step, never nothing.
+// - A sequence turn past half a turn goes a step each physics step: written with a step back at
+//   once and a step more at the end, so it starts a step later, as BulletML's; its rate may follow
+//   rank but not be random.
+// - A vertical accel is our vertical drift (BulletML's y points down the screen, ours up); only a
+//   sideways one is refused. Parameters: any number of $N, each put in where it is read.
 // - Several top actions run at once in BulletML: each becomes a child object with its own
-//   BulletPattern. The pattern faces down the screen, as an obelisk's patterns do.
+//   BulletPattern. The pattern faces down the screen, as an obelisk's patterns do. The enemy
+//   vanishing in one of them ends them all in BulletML, ours run on: refused where another still
+//   fires after the vanish at some rank.
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -50,6 +63,10 @@ struct Conversion {
     std::vector<Refusal> refusals;
     std::vector<std::string> notes;  // converted, with a difference worth knowing
     int tops = 0, fireTags = 0, bulletTags = 0;
+    // Where each converted top action and each of its bullet tags comes from (document lines), in
+    // the order of the patterns: for naming what the pattern checker finds in them.
+    std::vector<int> topLines;
+    std::vector<std::vector<int>> bulletLines;
     bool ok() const { return refusals.empty() && !pattern.is_null(); }
 };
 

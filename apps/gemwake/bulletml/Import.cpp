@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -15,18 +16,31 @@ namespace bulletml {
 
 namespace {
 
-// The faults our own loader and checker find in a converted pattern (none, unless the converter
-// is wrong).
-std::vector<std::string> Verify(const nlohmann::ordered_json& pattern, const std::string& name) {
-    std::vector<std::string> faults;
+// The faults our own loader and checker find in a converted pattern, each with the document line
+// of the top action or bullet it names (0 when it names neither).
+struct Fault {
+    int line = 0;
+    std::string element, what;
+};
+std::vector<Fault> Verify(const Conversion& c, const std::string& name) {
+    std::vector<Fault> faults;
     try {
-        std::unique_ptr<gw::GameObject> tree = gw::BuildTemplateTree(gw::Json::parse(pattern.dump()), name);
+        std::unique_ptr<gw::GameObject> tree = gw::BuildTemplateTree(gw::Json::parse(c.pattern.dump()), name);
         auto patterns = tree->GetComponentsInChildren<BulletPattern>(true);
-        if (patterns.empty()) faults.push_back("no BulletPattern");
-        for (BulletPattern* bp : patterns)
-            for (const std::string& f : CheckPattern(*bp, {})) faults.push_back(f);
+        if (patterns.empty()) faults.push_back({0, "", "no BulletPattern"});
+        for (size_t i = 0; i < patterns.size(); ++i)
+            for (const std::string& f : CheckPattern(*patterns[i], {})) {
+                Fault fault{0, "", f};
+                int k = 0;
+                if (std::sscanf(f.c_str(), "bullet tag %d", &k) == 1 && i < c.bulletLines.size() && k >= 1 &&
+                    static_cast<size_t>(k) <= c.bulletLines[i].size())
+                    fault.line = c.bulletLines[i][static_cast<size_t>(k) - 1], fault.element = "bullet";
+                else if (f.rfind("fire tag", 0) == 0 && i < c.topLines.size())
+                    fault.line = c.topLines[i], fault.element = "action";
+                faults.push_back(fault);
+            }
     } catch (const std::exception& e) {
-        faults.push_back(e.what());
+        faults.push_back({0, "", e.what()});
     }
     return faults;
 }
@@ -80,10 +94,17 @@ int RunImport(const std::string& path, const std::string& outPath, std::ostream&
         messages << fmt::format("{}: not converted ({} refusal(s))\n", path, c.refusals.size());
         return 1;
     }
-    std::vector<std::string> faults = Verify(c.pattern, path);
+    // What the checker finds would fly otherwise than in BulletML (a volley past the per-frame
+    // budget is spread over frames): refused like the rest, by the element it comes from.
+    std::vector<Fault> faults = Verify(c, path);
     if (!faults.empty()) {
-        for (const std::string& f : faults)
-            messages << fmt::format("{}: the converted pattern is faulty: {}\n", path, f);
+        for (const Fault& f : faults)
+            if (f.element.empty())
+                messages << fmt::format("{}: the converted pattern is faulty: {} [checker]\n", path, f.what);
+            else
+                messages << fmt::format("{}:{}: <{}>: converted, it would not fly as written: {} [checker]\n", path,
+                                        f.line, f.element, f.what);
+        messages << fmt::format("{}: not converted ({} fault(s) in the converted pattern)\n", path, faults.size());
         return 1;
     }
     for (const std::string& n : c.notes) messages << fmt::format("{}: note: {}\n", path, n);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "apps/gemwake/bulletml/Import.h"
 #include "engine/app/EngineComponents.h"
@@ -13,6 +15,7 @@
 #include "game/GameComponents.h"
 #include "game/patterns/BulletPattern.h"
 #include "game/patterns/PatternCheck.h"
+#include "tests/apps/gemwake/bulletml/FromText.h"
 #include "tests/support/CaseName.h"
 
 namespace bulletml {
@@ -22,14 +25,7 @@ using Json = nlohmann::ordered_json;
 
 std::string Fixture(const std::string& name) { return std::string(GEMWAKE_FIXTURE_DIR) + "/bulletml/" + name; }
 
-Conversion FromText(const std::string& body, const std::string& type = "vertical") {
-    Document doc;
-    std::string error;
-    std::string xml = "<?xml version=\"1.0\" ?>\n<bulletml type=\"" + type +
-                      "\" xmlns=\"http://www.asahi-net.or.jp/~cs8k-cyu/bulletml\">\n" + body + "\n</bulletml>\n";
-    EXPECT_TRUE(doc.Parse(xml, error)) << error;
-    return Converter::Convert(doc.root(), "test", "test.xml");
-}
+using test::FromText;
 
 const Json& Fires(const Conversion& c) { return c.pattern["components"][0]["fireTags"][0]["actions"]; }
 const Json& Tags(const Conversion& c) { return c.pattern["components"][0]["bulletTags"]; }
@@ -139,6 +135,37 @@ TEST(Conversion, ABulletsOwnDirectionAndSpeedWinAndAZeroWaitIsDropped) {
     EXPECT_EQ(a[1]["direction"], 0);
 }
 
+// A vanish that comes after the other top actions' last shots at every rank changes nothing.
+TEST(Conversion, AVanishAfterTheOtherTopActionsLastShotsConverts) {
+    Conversion c = FromText(R"(<action label="topmove"><wait>40</wait><vanish/></action>
+<action label="topshot"><repeat><times>2+$rank*2</times><action><fire><bullet/></fire><wait>10</wait></action>
+</repeat></action>)");
+    EXPECT_TRUE(c.ok()) << (c.refusals.empty() ? "" : c.refusals[0].reason);
+}
+
+// Routines take any number of parameters, put in where they are read, rank and all.
+TEST(Conversion, TwoParametersGoWhereTheyAreRead) {
+    Conversion c = FromText(R"(<action label="top">
+<actionRef label="pair"><param>30</param><param>2</param></actionRef>
+<actionRef label="pair"><param>0-30</param><param>1+$rank</param></actionRef><wait>10</wait></action>
+<action label="pair"><fire><direction type="absolute">180+$1</direction><speed>$2</speed><bullet/></fire>
+<fire><direction type="relative">$1</direction><speed>$2*0.5</speed><bullet/></fire></action>)");
+    ASSERT_TRUE(c.ok());
+    const Json& a = Fires(c);
+    ASSERT_EQ(a.size(), 5u);
+    const double perFrame = 60 * kUnit;
+    const std::vector<std::tuple<int, double, double, double>> shots{
+        {1, 210, 2, 0}, {2, 30, 1, 0}, {1, 150, 1, 1}, {2, -30, 0.5, 0.5}};  // direction, angle, speed + rank
+    for (size_t i = 0; i < shots.size(); ++i) {
+        auto [direction, angle, speed, rank] = shots[i];
+        EXPECT_EQ(a[i]["direction"], direction) << "shot " << i;
+        EXPECT_DOUBLE_EQ(a[i]["angle"][0].get<double>(), angle) << "shot " << i;
+        const Json& tag = Tags(c)[a[i]["bulletTagIndex"].get<size_t>() - 1];
+        EXPECT_NEAR(tag["speed"][0].get<double>(), speed * perFrame, 1e-6) << "shot " << i;
+        EXPECT_NEAR(tag["speed"][2].get<double>(), rank * perFrame, 1e-6) << "shot " << i;
+    }
+}
+
 struct RefusalCase {
     std::string name, body;
     std::string element;
@@ -205,6 +232,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"wait under a frame at rank 0",
                     "<action label=\"top\">\n<wait>$rank*30</wait><fire><bullet/></fire></action>", "wait", 4,
                     "short-wait"},
+        // At rank 0.75 the shots go on to frame 40, past the enemy's vanish at frame 30.
+        RefusalCase{"a vanish while another top action still fires",
+                    "<action label=\"topmove\">\n<wait>30</wait>\n<vanish/></action>\n"
+                    "<action label=\"topshot\"><repeat><times>2+$rank*4</times><action><fire><bullet/></fire>"
+                    "<wait>10</wait></action></repeat></action>",
+                    "vanish", 5, "vanish-ends-all"},
+        RefusalCase{"a long sequence turn at a random rate",
+                    "<action label=\"top\"><fire><bullet><action><changeDirection>\n"
+                    "<direction type=\"sequence\">$rand*5-2</direction><term>999</term></changeDirection>"
+                    "</action></bullet></fire></action>",
+                    "direction", 4, "turn-steps"},
         RefusalCase{"no top action", "<action label=\"main\"><fire><bullet/></fire></action>", "bulletml", 2, "no-top"},
         RefusalCase{"self reference", "<action label=\"top\">\n<actionRef label=\"top\"/></action>", "actionRef", 4,
                     "recursion"}),
@@ -227,6 +265,31 @@ TEST(Import, FileThatIsNotXmlIsRefusedAndNothingIsWritten) {
     EXPECT_NE(m2.str().find("[xml]"), std::string::npos);
     EXPECT_TRUE(none.str().empty());
     std::filesystem::remove(broken);
+}
+
+// A bullet's volley that grows with rank past the per-bullet budget at rank 1 flies spread over
+// frames in ours, at once in BulletML: the importer refuses it, naming the <bullet> and the rank.
+TEST(Import, AVolleyPastTheBulletBudgetAtSomeRankIsRefusedByItsBullet) {
+    gw::RegisterEngineComponents();
+    RegisterGameComponents();
+    const std::string in = (std::filesystem::temp_directory_path() / "bulletml_volley.xml").string();
+    std::ofstream(in) << R"(<?xml version="1.0" ?>
+<bulletml type="vertical" xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">
+<action label="top"><fire><bulletRef label="spread"/></fire><wait>60</wait></action>
+<bullet label="spread"><action><wait>10</wait>
+<repeat><times>7+$rank*60</times><action><fire><bullet/></fire></action></repeat><vanish/></action></bullet>
+</bulletml>
+)";
+    std::ostringstream messages, none;
+    EXPECT_EQ(RunImport(in, "", messages, none), 1);
+    const std::string m = messages.str();
+    EXPECT_NE(m.find("bulletml_volley.xml:4: <bullet>: converted, it would not fly as written: bullet tag 2"),
+              std::string::npos)
+        << m;
+    EXPECT_NE(m.find("more than 64 actions with no wait between at rank 0.5"), std::string::npos) << m;
+    EXPECT_NE(m.find("[checker]"), std::string::npos) << m;
+    EXPECT_TRUE(none.str().empty());
+    std::filesystem::remove(in);
 }
 
 }  // namespace
