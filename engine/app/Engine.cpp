@@ -23,7 +23,7 @@
 
 namespace gw {
 
-struct Engine::Overlays : RenderOverlay {
+struct Engine::Overlays final : RenderOverlay {
     std::vector<RenderOverlay*> layers;
     void DrawOverlay(SDL_Renderer* target, const Letterbox& box) override {
         for (RenderOverlay* l : layers) l->DrawOverlay(target, box);
