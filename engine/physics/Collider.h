@@ -39,7 +39,7 @@ struct ShapeSpec {
     int count = 0;
     vec2 points[kMaxPoints]{};
     bool operator==(const ShapeSpec& o) const;
-    // Whether a polygon spec can be simulated: at least three finite points, and an area once
+    // Whether these polygon points can be simulated: at least three finite points, and an area once
     // points closer than Box2D welds are merged (Box2D quietly puts a unit box in place of a
     // degenerate polygon, so we check first). False with the reason in `why`.
     bool ValidPolygon(const char*& why) const;
