@@ -8,6 +8,7 @@
 #include "engine/scene/Fields.h"
 #include "engine/scene/Methods.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiPointer.h"
 #include "game/common/Heading.h"
+#include "game/common/Water.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/player/AnimController.h"
 #include "game/player/BulletClear.h"
@@ -265,9 +267,22 @@ void DragPlayer::ResetPlayerPosition() {
     int w = static_cast<int>(kLogicalWidth), h = static_cast<int>(kLogicalHeight);
     vec3 world = ScreenPointToWorld(vec2(static_cast<float>(w / 2), static_cast<float>(h / 2)));
     vec3 p = transform().position();
-    transform().SetPosition(vec3(world.x, world.y, p.z));
+    // The middle of the screen can be water (the course runs off centre after some turns), and a
+    // character put there would drown at once: it goes to the nearest stone in view instead.
+    vec2 at(world.x, world.y);
+    // A collider just activated again (the continue) has no shape in the world yet: half a unit.
+    float r = 0.5f;
+    if (const Collider* c = gameObject().GetComponent<Collider>()) {
+        Bounds b = c->bounds();
+        float fromShape = std::max(b.extents.x, b.extents.y) + glm::length(vec2(b.center) - vec2(p));
+        if (fromShape > 0) r = fromShape;
+    }
+    const vec2 half(r * 1.25f);
+    const Camera& cam = MainCamera();
+    at = Water::NearestDry(at, half, std::min(cam.halfExtents().x, cam.halfExtents().y) - half.x);
+    transform().SetPosition(vec3(at.x, at.y, p.z));
     // A move requested earlier this frame would otherwise carry the body back at the next step.
-    if (rb) rb->MovePosition(vec2(world.x, world.y));
+    if (rb) rb->MovePosition(at);
     SetTouchPosition();
 }
 

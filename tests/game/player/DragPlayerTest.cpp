@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/data/Template.h"
 #include "engine/input/Input.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
@@ -21,7 +23,9 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/Canvas.h"
 #include "game/GameComponents.h"
+#include "game/common/Water.h"
 #include "game/player/AnimController.h"
+#include "game/player/InWaterDeath.h"
 #include "game/player/BulletClear.h"
 #include "game/player/DragPlayer.h"
 #include "tests/game/player/PlayerFixture.h"
@@ -272,6 +276,45 @@ TEST_F(PlayerTest, AbsorbedOffScreenHitPutsTheCharacterBackInTheMiddle) {
     EXPECT_NEAR(player->deltaY, -8.0f, 1e-3f);
     Step(3);
     EXPECT_NEAR(Pos().x, 0.0f, 1e-3f);
+}
+
+// The course can run off the middle of the screen, with water there: putting the character back
+// in the middle (a continue, an absorbed fall off the view) must not drown it at once.
+TEST_F(PlayerTest, PutBackInTheMiddleItStandsOnTheNearestStoneWhenTheMiddleIsWater) {
+    gw::GameObject& water = scene().CreateObject("Water");
+    water.SetLayer(Water::kLayer);
+    water.transform().SetPosition({0, 5.8f, 0});  // from y = 0.05 up: the middle is on its edge
+    auto& box = water.AddComponent<gw::BoxCollider2D>();
+    box.isTrigger = true;
+    box.size = {30, 11.5f};
+    water.AddComponent<InWaterDeath>();
+    Step();
+    struct Case {
+        const char* how;
+        std::function<void()> putBack;
+    };
+    for (const Case& c : {Case{"continue",
+                               [&] {
+                                   player->KillPlayer("Bullet");
+                                   player->gameObject().SetActive(false);
+                                   Step();
+                                   player->gameObject().SetActive(true);
+                                   player->AfterDeathResume();
+                               }},
+                          Case{"absorbed fall", [&] {
+                                   player->extraLives = 1;
+                                   player->KillPlayer("Off Screen");
+                               }}}) {
+        SCOPED_TRACE(c.how);
+        Place({2, -5});
+        c.putBack();
+        gw::vec2 at = Pos();
+        EXPECT_LT(at.y, 0.05f - 0.3f) << "clear of the water by the collider's radius";
+        EXPECT_LT(glm::length(at), 1.0f) << "the nearest stone, not anywhere";
+        Step(10);
+        EXPECT_FALSE(player->dead);
+        player->invincible = false;
+    }
 }
 
 TEST_F(PlayerTest, LeavingTheViewKillsAndPartlyVisibleDoesNot) {
