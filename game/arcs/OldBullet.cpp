@@ -57,7 +57,10 @@ gw::Ref<gw::GameObject> OldBullet::BulletSetup(bool bounce, float curSpeed, move
     speed = curSpeed;
     canBounce = bounce;
     gw::Scene& scene = *gameObject().scene();
-    if (gw::GameObject* player = scene.FindWithTag("Player")) target = Flat(player->transform().position());
+    if (gw::GameObject* player = scene.FindWithTag("Player")) {
+        target = Flat(player->transform().position());
+        player_ = player->GetComponent<DragPlayer>();
+    }
     gw::GameObject* course = scene.FindWithTag("PathController");
     ePathing = course ? course->GetComponent<ExperimentalPathing>() : nullptr;
 
@@ -95,6 +98,13 @@ void OldBullet::setTarget(gw::Ref<gw::GameObject> t) {
 
 void OldBullet::OnFrame() {
     if (gw::Time::time() > static_cast<double>(lifeStart) + static_cast<double>(lifeTime)) End();
+    // The obelisks go at the start of an intermission (a quiet stretch) and at the player's
+    // death; their arcs, which may bounce about the view for seconds, go with them rather than
+    // shoot a player at the boat or one just revived by a continue.
+    else if (ExperimentalPathing* path = ePathing.Get(); path && path->Intermission)
+        End();
+    else if (DragPlayer* p = player_.Get(); p && p->dead)
+        End();
 }
 
 void OldBullet::OnPhysicsStep() {

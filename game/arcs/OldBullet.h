@@ -2,7 +2,8 @@
 // The arc spawner's bullet: a separate instance of its template (never pooled), set up once when
 // fired, flying straight at a constant speed by kinematic moves, bouncing off walls a limited
 // number of times while it may, and destroyed when it hits the player, leaves the camera view,
-// outlives its lifetime, uses up its bounces or was never set up.
+// outlives its lifetime, uses up its bounces or was never set up, and when an intermission begins
+// or the player dies.
 //
 // A hit takes the player's whole gem trail, or with an empty trail is KillPlayer("Bullet"). A
 // player that is dead or invincible ignores the hit entirely, trail included, as it does every
@@ -25,6 +26,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
+class DragPlayer;
 class ExperimentalPathing;
 
 class OldBullet : public gw::Component {
@@ -76,4 +78,6 @@ private:
     void HitPlayer(gw::GameObject& player);
     bool InView() const;
     void End();
+
+    gw::Ref<DragPlayer> player_;  // the character it was fired at
 };

@@ -61,6 +61,16 @@ TEST_F(ArcBulletHit, FiveTrailGemsTakeTheHitThenTheNextHitKills) {
     EXPECT_EQ(Errors(), 0);
 }
 
+TEST_F(ArcBulletHit, ThePlayersDeathEndsTheArcsInFlight) {
+    gw::Ref<gw::GameObject> far = FireDown(9);  // still on its way
+    Step();
+    ASSERT_TRUE(far);
+    player->KillPlayer("Bullet");
+    ASSERT_TRUE(player->dead);
+    Step(2);
+    EXPECT_FALSE(far) << "nothing left to shoot the character revived by a continue";
+}
+
 TEST_F(ArcBulletHit, AnEmptyTrailCostsASpareLife) {
     player->extraLives = 2;
     auto b = FireDown(3);

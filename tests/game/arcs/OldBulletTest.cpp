@@ -222,6 +222,17 @@ TEST_F(OldBulletTest, EndsWhenItsLifetimeIsOver) {
     EXPECT_FALSE(self) << "half a second of game time";
 }
 
+TEST_F(OldBulletTest, AnIntermissionEndsItAtOnce) {
+    ExperimentalPathing& course = AddCourse();
+    OldBullet& b = Fire({0, 0, 0}, {0, 1}, true, 0);  // standing still in the view: it would stay
+    gw::Ref<gw::GameObject> self = &b.gameObject();
+    Step(5);
+    ASSERT_TRUE(self);
+    course.Intermission = true;
+    Step(2);
+    EXPECT_FALSE(self) << "the quiet stretch starts with no arcs about";
+}
+
 TEST_F(OldBulletTest, EndsWhenItsSpriteLeavesTheView) {
     // The view's right edge is at x = 5.4 and the sprite is 0.36 wide: gone once x > 5.58.
     OldBullet& b = Fire({5.0f, 0, 0}, {-1, 0}, false, 3);
