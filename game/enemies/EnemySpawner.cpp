@@ -7,6 +7,7 @@
 #include "engine/math/Random.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
+#include "game/common/Water.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/enemies/ObeliskAnimation.h"
@@ -19,6 +20,7 @@ void EnemySpawner::Describe(gw::Fields& f) {
     f("spawnEnemies", spawnEnemies);
     f("arcObelisk", arcObelisk);
     f("arcObeliskFromLevel", arcObeliskFromLevel);
+    f("arcObeliskPairFromLevel", arcObeliskPairFromLevel);
     f("arcObeliskChance", arcObeliskChance);
     f("footprint", footprint);
 }
@@ -69,10 +71,17 @@ int32_t EnemySpawner::RequiredObeliskCountFor(int32_t level) {
 int32_t EnemySpawner::RequiredObeliskCount() { return RequiredObeliskCountFor(difficultyController->curLevel); }
 
 void EnemySpawner::ObeliskCountCheck() {
-    // The level's count is of pattern obelisks; an arc obelisk comes on top of it.
+    // The level's count is of pattern obelisks; arc obelisks come on top of it.
     int32_t n = RequiredObeliskCount() - (obeliskCount - ArcObelisksStanding());
-    for (int32_t i = 0; i < n; ++i)
-        if (SpawnEnemy(false) && DrawArcObelisk()) SpawnEnemy(true);
+    for (int32_t i = 0; i < n; ++i) SpawnEnemy(false);
+    int32_t arcs = ArcObeliskQuotaFor(difficultyController->curLevel) - ArcObelisksStanding();
+    for (int32_t i = 0; i < arcs; ++i)
+        if (DrawArcObelisk()) SpawnEnemy(true);
+}
+
+int32_t EnemySpawner::ArcObeliskQuotaFor(int32_t level) const {
+    if (arcObelisk.empty() || level < arcObeliskFromLevel) return 0;
+    return level < arcObeliskPairFromLevel ? 1 : 2;
 }
 
 void EnemySpawner::ClearComingStretch() {
@@ -97,13 +106,7 @@ bool EnemySpawner::IsOccupied(const gw::GameObject* spawnPoint) const {
 }
 
 bool EnemySpawner::StandsInWater(const gw::GameObject& spawnPoint) const {
-    const gw::vec2 at(spawnPoint.transform().position());
-    const gw::vec2 half = footprint * 0.5f;
-    const uint32_t water = 1u << kWaterLayer;
-    for (gw::vec2 corner : {gw::vec2(0, 0), gw::vec2(-half.x, -half.y), gw::vec2(half.x, -half.y),
-                            gw::vec2(-half.x, half.y), gw::vec2(half.x, half.y)})
-        if (!gw::Physics2D::OverlapPoint(at + corner, water)) return false;
-    return true;
+    return Water::PointsIn(gw::vec2(spawnPoint.transform().position()), footprint * 0.5f) == 5;
 }
 
 bool EnemySpawner::OnComingStretch(const gw::GameObject& spawnPoint) const {
@@ -120,9 +123,9 @@ int32_t EnemySpawner::ArcObelisksStanding() const {
 }
 
 bool EnemySpawner::DrawArcObelisk() {
-    // No draw at all before the arc obelisk's levels: the early game plays as it always has.
-    return !arcObelisk.empty() && difficultyController->curLevel >= arcObeliskFromLevel && ArcObelisksStanding() == 0 &&
-           gw::Random::Global().Range(0, 100) < arcObeliskChance;
+    // Called only where the level has a place for one: before the arc obelisk's levels nothing
+    // is drawn, so the early game plays as it always has.
+    return spawnEnemies && gw::Random::Global().Range(0, 100) < arcObeliskChance;
 }
 
 bool EnemySpawner::SpawnEnemy(bool arc) {

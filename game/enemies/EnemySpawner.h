@@ -20,17 +20,18 @@ public:
     gw::Ref<ExperimentalDifficulty> difficultyController;
     bool spawnEnemies = true;
     // The second kind of obelisk, which fires arcs (BulletSpawner) instead of patterns. It stands
-    // beside the level's pattern obelisks, never in their place: from `arcObeliskFromLevel` on,
-    // each new pattern obelisk brings one along with `arcObeliskChance` percent while none stands.
-    // The first levels keep to the pattern obelisk, and two arc obelisks never double the fans at
-    // the levels where their pause between patterns runs out.
+    // beside the level's pattern obelisks, never in their place, and its pace and density follow
+    // the level, so it is what makes each level harder than the last where the pattern obelisks
+    // stay the same. From `arcObeliskFromLevel` on one is kept standing (a gone one is replaced at
+    // once, by `arcObeliskChance` percent at each top-up), and two from `arcObeliskPairFromLevel`,
+    // where the pattern obelisks fall back from two to one.
     std::vector<gw::TemplateRef> arcObelisk;
     int32_t arcObeliskFromLevel = 5;
+    int32_t arcObeliskPairFromLevel = 40;
     int32_t arcObeliskChance = 35;
     // The ground an obelisk covers round its spawn point, in world units; it goes only where all
     // of it is water (the "Water" layer).
     gw::vec2 footprint{1.2f, 2.5f};
-    static constexpr int kWaterLayer = 4;
 
     bool SpawnEnemies() const { return spawnEnemies; }
     void SetSpawnEnemies(bool on) { spawnEnemies = on; }
@@ -47,6 +48,8 @@ public:
     // The number of pattern obelisks `level` asks for: 1 below 10, then 2 and 1 by turns every ten
     // levels.
     static int32_t RequiredObeliskCountFor(int32_t level);
+    // The number of arc obelisks kept standing at `level`.
+    int32_t ArcObeliskQuotaFor(int32_t level) const;
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
@@ -59,7 +62,7 @@ private:
     bool IsOccupied(const gw::GameObject* spawnPoint) const;
     bool StandsInWater(const gw::GameObject& spawnPoint) const;
     bool OnComingStretch(const gw::GameObject& spawnPoint) const;
-    // Whether a new pattern obelisk brings an arc obelisk along (draws only from its level on).
+    // Whether a free arc obelisk place is filled now (by its chance).
     bool DrawArcObelisk();
     int32_t ArcObelisksStanding() const;
 

@@ -1,7 +1,7 @@
-// The Main scene's ramp: with its own difficulty values, each level from 0 to 39 is at least as hard
+// The Main scene's ramp: with its own difficulty values, each level from 0 to 50 is at least as hard
 // as the one before in every value a level sets, and harder in at least one (course speed, the arc
-// obelisk's pause, arcs and bullet speed, whether it may appear, pattern streams per obelisk).
-// From level 40 the obelisk count falls back to one by the game's rule, which no scene value lifts.
+// obelisks' pause, arcs and bullet speed, how many stand, pattern streams). At level 40 the game's
+// rule takes the pattern obelisks from two back to one; a second arc obelisk takes its place.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +9,7 @@
 
 #include "engine/app/EngineComponents.h"
 #include "engine/core/Content.h"
+#include "engine/data/Template.h"
 #include "engine/scene/FieldAccess.h"
 #include "game/GameComponents.h"
 #include "game/course/ExperimentalPathing.h"
@@ -31,8 +32,7 @@ nlohmann::json FindComponent(const nlohmann::json& objects, const std::string& t
 
 struct LevelValues {
     float courseSpeed, pause, bulletSpeed;
-    int arcs, obelisks, streams;
-    bool arcObelisk;
+    int arcs, obelisks, streams, arcObelisks;
 };
 
 class MainRamp : public gw::test::EngineFixture {
@@ -43,6 +43,10 @@ protected:
         nlohmann::json file = gw::Content::ReadJson("scenes/Main.json")["objects"];
         nlohmann::json d = FindComponent(file, "ExperimentalDifficulty");
         spawner = FindComponent(file, "EnemySpawner");
+        arcSpawner = &scene().CreateObject("Enemies").AddComponent<EnemySpawner>();
+        arcSpawner->arcObelisk = {gw::TemplateRef::Load(spawner["arcObelisk"][0].get<std::string>())};
+        arcSpawner->arcObeliskFromLevel = spawner["arcObeliskFromLevel"].get<int>();
+        arcSpawner->arcObeliskPairFromLevel = spawner["arcObeliskPairFromLevel"].get<int>();
         nlohmann::json obelisk = gw::Content::ReadJson(spawner["obelisk"][0].get<std::string>());
         // Pattern streams an obelisk fires at once, below level 20 and from it (a stream whose list
         // is only rests fires nothing).
@@ -75,33 +79,38 @@ protected:
                 diff->GetCurBulletCount(),
                 EnemySpawner::RequiredObeliskCountFor(level),
                 level < 20 ? streamsBelow20 : streamsFrom20,
-                level >= spawner["arcObeliskFromLevel"].get<int>() && spawner["arcObeliskChance"].get<int>() > 0};
+                spawner["arcObeliskChance"].get<int>() > 0 ? arcSpawner->ArcObeliskQuotaFor(level) : 0};
     }
 
     ExperimentalPathing* path;
     ExperimentalDifficulty* diff;
     nlohmann::json spawner;
+    EnemySpawner* arcSpawner;
     int streamsBelow20 = 0, streamsFrom20 = 0;
 };
 
 TEST_F(MainRamp, EveryLevelIsHarderThanTheOneBefore) {
     LevelValues prev = At(0);
-    for (int level = 1; level < 40; ++level) {
+    EXPECT_EQ(prev.arcObelisks, 0) << "level 0 plays with the pattern obelisk alone";
+    for (int level = 1; level <= 50; ++level) {
         LevelValues v = At(level);
         SCOPED_TRACE("level " + std::to_string(level));
         // A pause at or below zero is no pause at all: the volleys follow one another.
         float pause = std::max(v.pause, 0.0f), prevPause = std::max(prev.pause, 0.0f);
+        EXPECT_GT(pause, 0.0f) << "the arc obelisks still pause: their health lasts through volleys";
         EXPECT_GE(v.courseSpeed, prev.courseSpeed);
         EXPECT_LE(pause, prevPause);
         EXPECT_GE(v.bulletSpeed, prev.bulletSpeed);
         EXPECT_GE(v.arcs, prev.arcs);
-        EXPECT_GE(v.arcObelisk, prev.arcObelisk);
-        EXPECT_GE(v.obelisks * v.streams, prev.obelisks * prev.streams) << "fewer pattern streams";
-        // The arc obelisk's values count only on levels where it may stand.
-        bool arcHarder = v.arcObelisk && (!prev.arcObelisk || pause < prevPause || v.bulletSpeed > prev.bulletSpeed ||
-                                          v.arcs > prev.arcs);
-        bool harder =
-            v.courseSpeed > prev.courseSpeed || arcHarder || v.obelisks * v.streams > prev.obelisks * prev.streams;
+        EXPECT_GE(v.arcObelisks, 1) << "an arc obelisk at every level from 1";
+        int streams = v.obelisks * v.streams + v.arcObelisks,
+            prevStreams = prev.obelisks * prev.streams + prev.arcObelisks;
+        if (v.obelisks * v.streams < prev.obelisks * prev.streams)  // the game's rule at 40: an arc obelisk instead
+            EXPECT_GT(v.arcObelisks, prev.arcObelisks) << "a pattern obelisk gone and nothing in its place";
+        else
+            EXPECT_GE(streams, prevStreams) << "fewer obelisks firing";
+        bool arcHarder = pause < prevPause || v.bulletSpeed > prev.bulletSpeed || v.arcs > prev.arcs;
+        bool harder = v.courseSpeed > prev.courseSpeed || arcHarder || streams > prevStreams;
         EXPECT_TRUE(harder) << "plays like the level before";
         prev = v;
     }

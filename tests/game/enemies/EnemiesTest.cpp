@@ -7,9 +7,11 @@
 #include "engine/math/Random.h"
 #include "game/GameComponents.h"
 #include "game/common/Heading.h"
+#include "game/common/Water.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/enemies/CyclePatterns.h"
 #include "game/enemies/EnemyController.h"
+#include "game/common/Water.h"
 #include "game/enemies/EnemySpawner.h"
 #include "game/enemies/GhostController.h"
 #include "game/enemies/ObeliskAnimation.h"
@@ -192,7 +194,7 @@ TEST_P(ObeliskGround, OnlyPointsWhollyOverWaterAreChosen) {
     const WaterCase& c = GetParam();
     if (c.water) {
         auto& w = scene().CreateObject("Water");
-        w.SetLayer(EnemySpawner::kWaterLayer);
+        w.SetLayer(Water::kLayer);
         w.transform().SetPosition({5, 0, 0});
         auto& box = w.AddComponent<gw::BoxCollider2D>();
         box.isTrigger = true;
@@ -473,22 +475,27 @@ TEST_F(ArcObeliskMix, NoneBeforeItsLevelAndNoDrawEither) {
 
 TEST_F(ArcObeliskMix, FromItsLevelOnByItsChanceBesideThePatternObelisks) {
     spawner->arcObeliskChance = 100;
-    for (int level : {5, 10, 27}) {
-        SCOPED_TRACE(level);
-        difficulty->curLevel = level;
+    AddSpawnPoint({-3, -5, 0});
+    AddSpawnPoint({3, -5, 0});
+    struct Case {
+        int level, arcs;
+    };
+    for (Case c : {Case{5, 1}, Case{10, 1}, Case{27, 1}, Case{39, 1}, Case{40, 2}, Case{55, 2}}) {
+        SCOPED_TRACE(c.level);
+        difficulty->curLevel = c.level;
         spawner->StartEnemies();
-        // The level's pattern obelisks all stand; the arc obelisk is one more.
-        EXPECT_EQ(ArcStanding(), 1);
-        EXPECT_EQ(Standing(), EnemySpawner::RequiredObeliskCountFor(level) + 1);
+        // The level's pattern obelisks all stand; the arc obelisks come on top.
+        EXPECT_EQ(ArcStanding(), c.arcs);
+        EXPECT_EQ(Standing(), EnemySpawner::RequiredObeliskCountFor(c.level) + c.arcs);
         EXPECT_EQ(spawner->obeliskCount, Standing());
         spawner->StopEnemies();
         Step();
     }
     spawner->arcObeliskChance = 0;
-    for (int level = 5; level < 40; level += 3) EXPECT_EQ(ArcsPlacedAt(level), 0) << level;
+    for (int level = 5; level < 60; level += 3) EXPECT_EQ(ArcsPlacedAt(level), 0) << level;
 }
 
-TEST_F(ArcObeliskMix, NeverTwoAtOnceAndOnlyWithANewPatternObelisk) {
+TEST_F(ArcObeliskMix, AGoneArcObeliskIsReplacedAndAGonePatternObeliskBringsNoSecond) {
     spawner->arcObeliskChance = 100;
     difficulty->curLevel = 10;  // two pattern obelisks stand
     spawner->StartEnemies();
@@ -509,14 +516,14 @@ TEST_F(ArcObeliskMix, NeverTwoAtOnceAndOnlyWithANewPatternObelisk) {
     destroy(false);
     EXPECT_EQ(Standing(), 3);
     EXPECT_EQ(ArcStanding(), 1);
-    // The arc obelisk goes: the pattern obelisks stay as they are, with no arc obelisk for now.
+    // The arc obelisk is used up: another takes its place at once, the pattern obelisks stay.
     destroy(true);
-    EXPECT_EQ(Standing(), 2);
-    EXPECT_EQ(ArcStanding(), 0);
-    // The next pattern obelisk may bring one again.
-    destroy(false);
     EXPECT_EQ(Standing(), 3);
     EXPECT_EQ(ArcStanding(), 1);
+    // With spawning off (an intermission) nothing is replaced.
+    spawner->spawnEnemies = false;
+    destroy(true);
+    EXPECT_EQ(ArcStanding(), 0);
     EXPECT_EQ(Errors(), 0);
 }
 
