@@ -23,6 +23,7 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/Canvas.h"
 #include "game/arcs/BulletSpawner.h"
+#include "game/arcs/OldBullet.h"
 #include "game/course/ExperimentalPathing.h"
 #include "game/difficulty/ExperimentalDifficulty.h"
 #include "game/gems/Gem.h"
@@ -385,6 +386,7 @@ void Autopilot::CountLevel() {
     double dt = Time::deltaTime();
     l.seconds += dt;
     l.bulletSeconds += dt * static_cast<double>(lastBulletCount_);
+    l.arcBulletSeconds += dt * static_cast<double>(lastArcBulletCount_);
     l.maxBullets = std::max(l.maxBullets, static_cast<int>(lastBulletCount_));
     l.speedSeconds += dt * path->pathSpeed;
     l.gemsPlaced += placed;
@@ -406,6 +408,7 @@ void Autopilot::PrintRampTable() {
                   {"gemsPlaced", l.gemsPlaced},
                   {"gemsPicked", l.gemsPicked},
                   {"bulletSeconds", round1(l.bulletSeconds)},
+                  {"arcBulletSeconds", round1(l.arcBulletSeconds)},
                   {"speedSeconds", round1(l.speedSeconds)},
                   {"hits", l.hits},
                   {"deaths", l.deaths}};
@@ -473,6 +476,7 @@ Snapshot Autopilot::TakeSnapshot() {
     }
     float dt = Time::deltaTime();
     std::unordered_map<const GameObject*, vec2> seen;
+    size_t arcs = 0;
     for (GameObject* b : scene.FindAllWithTag("Bullet")) {
         MovingBullet mb;
         mb.position = vec2(b->transform().position());
@@ -486,8 +490,10 @@ Snapshot Autopilot::TakeSnapshot() {
         if (glm::length(mb.velocity) > 60.0f) mb.velocity = vec2(0.0f);
         seen[b] = mb.position;
         s.bullets.push_back(mb);
+        arcs += b->GetComponent<OldBullet>() != nullptr;
     }
     lastBulletPos_ = std::move(seen);
+    lastArcBulletCount_ = arcs;
     gemsSeenNow_.clear();
     newGems_ = 0;
     for (const auto& root : scene.roots()) FindGems(*root, s.gems);

@@ -64,7 +64,8 @@ struct RunStats {
 // over every run: time played, and bullets in flight, course speed and gems weighted by that time.
 struct LevelStats {
     double seconds = 0;
-    double bulletSeconds = 0;  // bullets in flight times seconds
+    double bulletSeconds = 0;     // bullets in flight times seconds
+    double arcBulletSeconds = 0;  // the same for the arc obelisks' bullets alone
     int maxBullets = 0;
     double speedSeconds = 0;  // course speed times seconds
     int gemsPlaced = 0;       // gems that appeared on the course
@@ -155,6 +156,7 @@ private:
     int patternEnemies_ = 0, arcEnemies_ = 0;              // of those, by kind
     int newGems_ = 0;                                      // gems first seen in the last snapshot
     size_t lastBulletCount_ = 0;
+    size_t lastArcBulletCount_ = 0;
     int lastGemsPicked_ = 0;
     int lastLevel_ = -1000000;
     int boatTapsDone_ = 0;
