@@ -318,40 +318,63 @@ Plan ChooseTarget(const Snapshot& s, const PlannerSettings& cfg) {
         float dist = glm::length(c - s.player);
         float arrive = dist / cfg.maxSpeed;
         vec2 shiftOnArrival = CourseShift(s, arrive);
-        float cost = kMoveCost * dist + kCentreCost * glm::length(c - s.view.center());
+        const float base = kMoveCost * dist + kCentreCost * glm::length(c - s.view.center());
 
-        float wet = frame.WaterTime(drag);
-        if (wet < cfg.horizon) cost += kWaterSoonCost * (1.0f - wet / cfg.horizon);
-        cost += kWaterLaterCost * (1.0f - wet / kLongHorizon);
-        for (float extra : {0.4f, 0.8f, cfg.waterClearance})
-            if (!OnPathFrom(s.path, c, s.playerRadius + extra, shiftOnArrival, hint)) cost += kTightCost;
-
-        if (s.turnIn >= 0 && s.turnIn < kTurnWatch && !s.path.empty()) {
-            bool dryAfter = true;
-            // Long enough after the turn for the corner's old arm (a path width) to have gone by.
-            for (float after : {0.0f, 0.3f, 0.6f, 0.9f, 1.2f, 1.5f, 1.8f})
-                if (!OnPathFrom(s.path, c, frame.waterMargin, CourseShift(s, std::max(arrive, s.turnIn + after)), hint))
-                    dryAfter = false;
-            if (!dryAfter) cost += kTurnMissCost * (1.0f - s.turnIn / kTurnWatch);
-        }
-
-        float bc = frame.BulletCost(drag, c);
-        cost += bc;
-        if (k == 0) stayBulletCost = bc;
-
-        if (s.hasGoal) cost += kGoalPull * glm::length(c - clampIn(s.goal + shiftOnArrival));
-
+        // The terms after the water and the bullets: the pulls of the goal and the nearest gem.
+        float goal = s.hasGoal ? kGoalPull * glm::length(c - clampIn(s.goal + shiftOnArrival)) : 0.0f;
         int fetched = -1;
+        float gemPull = 0, gemReached = 0;
         if (!gems.empty()) {
             float nearest = std::numeric_limits<float>::max();
             for (int i : gems) {
                 float d = glm::length(c - (s.gems[static_cast<size_t>(i)] + shiftOnArrival));
                 if (d < nearest) nearest = d, fetched = i;
             }
-            cost += kGemPull * nearest;
-            if (nearest < s.playerRadius + 0.3f) cost -= kGemReached;
+            gemPull = kGemPull * nearest;
+            if (nearest < s.playerRadius + 0.3f) gemReached = kGemReached;
         }
+        // The cost in the order it always added up. Every water, turn and bullet term is at least
+        // 0 and rounding keeps order, so the sum with the ones not worked out yet taken as 0 is a
+        // lower bound: a candidate that cannot beat the best so far is dropped before its dear
+        // terms, and the plan is the very one the full sums choose.
+        auto total = [&](float soon, float later, int tight, float turn, float bullets) {
+            float cost = base;
+            cost += soon;
+            cost += later;
+            for (int i = 0; i < tight; ++i) cost += kTightCost;
+            cost += turn;
+            cost += bullets;
+            cost += goal;
+            if (!gems.empty()) {
+                cost += gemPull;
+                cost -= gemReached;
+            }
+            return cost;
+        };
+        const bool mustCost = k == 0;  // staying put: its bullet cost says whether the character is threatened
+        if (!mustCost && total(0, 0, 0, 0, 0) >= best.cost) continue;
 
+        float wet = frame.WaterTime(drag);
+        float soon = wet < cfg.horizon ? kWaterSoonCost * (1.0f - wet / cfg.horizon) : 0.0f;
+        float later = kWaterLaterCost * (1.0f - wet / kLongHorizon);
+        int tight = 0;
+        for (float extra : {0.4f, 0.8f, cfg.waterClearance})
+            tight += !OnPathFrom(s.path, c, s.playerRadius + extra, shiftOnArrival, hint);
+
+        float turn = 0;
+        if (s.turnIn >= 0 && s.turnIn < kTurnWatch && !s.path.empty()) {
+            bool dryAfter = true;
+            // Long enough after the turn for the corner's old arm (a path width) to have gone by.
+            for (float after : {0.0f, 0.3f, 0.6f, 0.9f, 1.2f, 1.5f, 1.8f})
+                if (!OnPathFrom(s.path, c, frame.waterMargin, CourseShift(s, std::max(arrive, s.turnIn + after)), hint))
+                    dryAfter = false;
+            if (!dryAfter) turn = kTurnMissCost * (1.0f - s.turnIn / kTurnWatch);
+        }
+        if (!mustCost && total(soon, later, tight, turn, 0) >= best.cost) continue;
+
+        float bc = frame.BulletCost(drag, c);
+        if (k == 0) stayBulletCost = bc;
+        float cost = total(soon, later, tight, turn, bc);
         if (cost < best.cost) {
             best.cost = cost;
             best.target = c;
