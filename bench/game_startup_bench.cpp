@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -55,13 +56,13 @@ gw::Settings SettingsWithWorkers(int workers) {
 }
 
 // One start-up in this process: `scene` first, frames until Main's menu is up.
-Result StartUp(const std::string& scene, int workers) {
+Result StartUp(const std::string& scene, int workers, bool headless = true) {
     Result r;
     const auto t0 = Clock::now();
     gw::RegisterEngineComponents();
     RegisterGameComponents();
     gw::EngineOptions o;
-    o.headless = true;
+    o.headless = headless;
     o.dataDir = FreshDataDir();
     gw::Engine engine(o, SettingsWithWorkers(workers));
     engine.LoadSceneNow(scene);
@@ -111,13 +112,13 @@ bool InChild(F fn, Result& out, long& peakKb) {
     return n == static_cast<ssize_t>(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Report(benchmark::State& state, const std::string& scene, int workers) {
+void Report(benchmark::State& state, const std::string& scene, int workers, bool headless = true) {
     double menu = 0, loaded = 0, peak = 0;
     int runs = 0;
     for (auto _ : state) {
         Result r;
         long kb = 0;
-        if (!InChild([&] { return StartUp(scene, workers); }, r, kb) || !r.ok) {
+        if (!InChild([&] { return StartUp(scene, workers, headless); }, r, kb) || !r.ok) {
             state.SkipWithError("start-up did not reach the menu");
             return;
         }
@@ -133,6 +134,9 @@ void Report(benchmark::State& state, const std::string& scene, int workers) {
 void BM_StartUp_Direct(benchmark::State& state) { Report(state, "Main", -1); }
 void BM_StartUp_ThroughLoader(benchmark::State& state) { Report(state, "Loading", -1); }
 void BM_StartUp_ThroughLoaderOnTheMainThread(benchmark::State& state) { Report(state, "Loading", 0); }
+// In a window (registered only where there is a display, e.g. under xvfb-run): the first frame is
+// drawn, so the loading screen's sprites are rasterised at their drawn size before it shows.
+void BM_StartUp_WindowThroughLoader(benchmark::State& state) { Report(state, "Loading", -1, false); }
 
 // The loader alone on Main's assets, workers as given (0: decoded in the pump on this thread).
 void BM_DecodeMainAssets(benchmark::State& state) {
@@ -180,4 +184,14 @@ BENCHMARK(BM_DecodeMainAssets)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (const char* display = std::getenv("DISPLAY"); display && *display)
+        benchmark::RegisterBenchmark("BM_StartUp_WindowThroughLoader", BM_StartUp_WindowThroughLoader)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
