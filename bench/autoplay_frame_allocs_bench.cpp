@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -110,7 +111,14 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 engine.Frame(opt.dt);
                 const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
                 const uint64_t allocs = count_new::Count() - a0;
-                if (tracing) traceLeft = count_new::g_trace;
+                if (tracing) {
+                    // Which frame the stacks above belong to, for telling per-frame sources from
+                    // occasional ones.
+                    if (allocs > 0 && traceLeft > 0)
+                        std::fprintf(stderr, "== frame %lld: %llu allocations\n", f,
+                                     static_cast<unsigned long long>(allocs));
+                    traceLeft = count_new::g_trace;
+                }
                 count_new::TraceNext(0);
                 ++frames;
                 if (&engine.scene() != before) {
