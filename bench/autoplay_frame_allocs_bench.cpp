@@ -7,7 +7,8 @@
 // Reported, over the frames of a run (the character started and alive, no scene load in the
 // frame): allocations per frame as median, 99th percentile, mean and maximum, the share of frames
 // that allocate at all, and frame time median and 99th percentile; over the frames that reloaded
-// the scene (End Run): allocations and milliseconds per reload. The goal is 0 allocations in the
+// the scene (End Run): allocations and milliseconds per reload, and how many objects the scene
+// it tore down held (a run's pools make it far larger than a fresh one). The goal is 0 allocations in the
 // median and the 99th-percentile frame: `goal_p99_allocs_ratio` is p99 / max(1, goal) with goal 0,
 // so 0 meets it.
 //
@@ -87,7 +88,7 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     RegisterGameComponents();
     std::vector<uint64_t> runAllocs;
     std::vector<double> runMicros;
-    double reloads = 0, reloadAllocs = 0, reloadMs = 0, frames = 0;
+    double reloads = 0, reloadAllocs = 0, reloadMs = 0, reloadObjects = 0, frames = 0;
     for (auto _ : state) {
         const std::filesystem::path dir = DataDirAtLevel();
         IntroScene::ResetHandedOver();
@@ -112,6 +113,9 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 pilot.BeforeFrame();
                 const bool wasInRun = InRun(engine);
                 const gw::Scene* before = &engine.scene();
+                // The size of the scene a reload would tear down (counted outside the timed frame).
+                double objects = 0;
+                engine.scene().ForEachObject([&](gw::GameObject&) { ++objects; });
                 // Traced in the frames of a run once it is well under way, none of the autopilot's.
                 const bool tracing = wasInRun && runAllocs.size() > 600;
                 if (tracing) count_new::TraceNext(traceLeft);
@@ -136,6 +140,7 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                     ++reloads;
                     reloadAllocs += static_cast<double>(allocs);
                     reloadMs += us / 1000;
+                    reloadObjects += objects;
                 } else if (wasInRun) {
                     runAllocs.push_back(allocs);
                     runMicros.push_back(us);
@@ -163,6 +168,7 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     state.counters["reloads"] = reloads;
     state.counters["reload_allocs"] = reloads > 0 ? reloadAllocs / reloads : 0;
     state.counters["reload_ms"] = reloads > 0 ? reloadMs / reloads : 0;
+    state.counters["reload_old_objects"] = reloads > 0 ? reloadObjects / reloads : 0;
     state.counters["goal_p99_allocs_ratio"] = p99 / 1.0;
 }
 
