@@ -7,7 +7,8 @@
 // Reported, over the frames of a run (the character started and alive, no scene load in the
 // frame): allocations per frame as median, 99th percentile, mean and maximum, the share of frames
 // that allocate at all, and frame time median and 99th percentile; over the frames that reloaded
-// the scene (End Run): allocations and milliseconds per reload. The goal is 0 allocations in the
+// the scene (End Run): allocations and milliseconds per reload, and how many objects the scene
+// it tore down held (a run's pools make it far larger than a fresh one). The goal is 0 allocations in the
 // median and the 99th-percentile frame: `goal_p99_allocs_ratio` is p99 / max(1, goal) with goal 0,
 // so 0 meets it.
 //
@@ -17,7 +18,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <fstream>
 #include <ostream>
 #include <streambuf>
@@ -27,6 +31,7 @@
 #include "CountingNew.h"
 #include "engine/app/Engine.h"
 #include "engine/app/EngineComponents.h"
+#include "engine/data/SceneFile.h"
 #include "engine/data/Settings.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -60,6 +65,17 @@ std::filesystem::path FreshDataDir() {
     return d ? d : "/tmp";
 }
 
+// A fresh data folder with a save that reached kLevel.
+std::filesystem::path DataDirAtLevel() {
+    const std::filesystem::path dir = FreshDataDir();
+    Save save;
+    save.highestLevelReached = kLevel;
+    const std::vector<uint8_t> bytes = SaveFile::Encode(save);
+    std::ofstream(dir / "savedata.data", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return dir;
+}
+
 bool InRun(gw::Engine& engine) {
     gw::GameObject* player = engine.scene().FindWithTag("Player");
     DragPlayer* drag = player ? player->GetComponent<DragPlayer>() : nullptr;
@@ -72,14 +88,9 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     RegisterGameComponents();
     std::vector<uint64_t> runAllocs;
     std::vector<double> runMicros;
-    double reloads = 0, reloadAllocs = 0, reloadMs = 0, frames = 0;
+    double reloads = 0, reloadAllocs = 0, reloadMs = 0, reloadObjects = 0, frames = 0;
     for (auto _ : state) {
-        const std::filesystem::path dir = FreshDataDir();
-        Save save;
-        save.highestLevelReached = kLevel;
-        const std::vector<uint8_t> bytes = SaveFile::Encode(save);
-        std::ofstream(dir / "savedata.data", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const std::filesystem::path dir = DataDirAtLevel();
         IntroScene::ResetHandedOver();
         {
             NullBuffer nothing;
@@ -102,6 +113,9 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 pilot.BeforeFrame();
                 const bool wasInRun = InRun(engine);
                 const gw::Scene* before = &engine.scene();
+                // The size of the scene a reload would tear down (counted outside the timed frame).
+                double objects = 0;
+                engine.scene().ForEachObject([&](gw::GameObject&) { ++objects; });
                 // Traced in the frames of a run once it is well under way, none of the autopilot's.
                 const bool tracing = wasInRun && runAllocs.size() > 600;
                 if (tracing) count_new::TraceNext(traceLeft);
@@ -110,13 +124,23 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 engine.Frame(opt.dt);
                 const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
                 const uint64_t allocs = count_new::Count() - a0;
-                if (tracing) traceLeft = count_new::g_trace;
+                if (tracing) {
+                    // Which frame the stacks above belong to, for telling per-frame sources from
+                    // occasional ones.
+                    if (allocs > 0 && traceLeft > 0)
+                        std::fprintf(stderr, "== frame %lld: %llu allocations\n", f,
+                                     static_cast<unsigned long long>(allocs));
+                    // Counted here rather than read back: an allocation on another thread (the
+                    // save writer) while one is traced would otherwise end the tracing for good.
+                    traceLeft -= static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(traceLeft), allocs));
+                }
                 count_new::TraceNext(0);
                 ++frames;
                 if (&engine.scene() != before) {
                     ++reloads;
                     reloadAllocs += static_cast<double>(allocs);
                     reloadMs += us / 1000;
+                    reloadObjects += objects;
                 } else if (wasInRun) {
                     runAllocs.push_back(allocs);
                     runMicros.push_back(us);
@@ -144,11 +168,67 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     state.counters["reloads"] = reloads;
     state.counters["reload_allocs"] = reloads > 0 ? reloadAllocs / reloads : 0;
     state.counters["reload_ms"] = reloads > 0 ? reloadMs / reloads : 0;
+    state.counters["reload_old_objects"] = reloads > 0 ? reloadObjects / reloads : 0;
     state.counters["goal_p99_allocs_ratio"] = p99 / 1.0;
 }
 
 // 120 game seconds: at level 50 that is a few runs with their deaths and End Run reloads (20: the
 // smoke run in the tests).
+// The reload alone, as End Run does it at the end of its frame (Engine::LoadSceneNow): the Main
+// scene built from its file, the old scene torn down and the new one attached with its activation
+// hooks. Beside it, the build alone (SceneFile::Build, the new scene's objects detached). A few
+// frames run between reloads, clock stopped, so each reload tears down a started scene.
+// GEMWAKE_TRACE_ALLOCS=N traces the first reload's allocations.
+void BM_MainSceneReload(benchmark::State& state) {
+    gw::RegisterEngineComponents();
+    RegisterGameComponents();
+    const std::filesystem::path dir = DataDirAtLevel();
+    IntroScene::ResetHandedOver();
+    double n = 0, reloadNs = 0, buildNs = 0;
+    uint64_t reloadAllocs = 0, buildAllocs = 0, reloadBytes = 0;
+    {
+        gw::EngineOptions eo;
+        eo.headless = true;
+        eo.seed = 1;
+        eo.dataDir = dir.string();
+        gw::Engine engine(eo, gw::Settings::Load());
+        engine.LoadSceneNow("Main");
+        for (int i = 0; i < 10; ++i) engine.Frame(1.0 / 60);
+        const std::string path = gw::SceneFile::PathFor("Main");
+        int trace = count_new::TraceWanted();
+        for (auto _ : state) {
+            uint64_t a = count_new::Count(), b = count_new::Bytes();
+            count_new::TraceNext(trace);
+            auto t0 = Clock::now();
+            engine.LoadSceneNow("Main");
+            reloadNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+            count_new::TraceNext(0);
+            trace = 0;
+            reloadAllocs += count_new::Count() - a;
+            reloadBytes += count_new::Bytes() - b;
+            a = count_new::Count();
+            t0 = Clock::now();
+            std::vector<std::unique_ptr<gw::GameObject>> roots = gw::SceneFile::Build(path);
+            buildNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+            buildAllocs += count_new::Count() - a;
+            state.PauseTiming();
+            roots.clear();
+            for (int i = 0; i < 3; ++i) engine.Frame(1.0 / 60);
+            state.ResumeTiming();
+            ++n;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    n = std::max(1.0, n);
+    state.counters["reload_allocs"] = static_cast<double>(reloadAllocs) / n;
+    state.counters["reload_kb"] = static_cast<double>(reloadBytes) / n / 1024;
+    state.counters["reload_ms"] = reloadNs / n / 1e6;
+    state.counters["build_allocs"] = static_cast<double>(buildAllocs) / n;
+    state.counters["build_ms"] = buildNs / n / 1e6;
+}
+BENCHMARK(BM_MainSceneReload)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_AutoplayFrameAllocs)->ArgName("game_s")->Arg(120)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

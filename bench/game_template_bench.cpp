@@ -4,6 +4,7 @@
 // and for the whole Instantiate (the tree put into a scene with its activation hooks).
 //
 //   build/release/bench/game_template_bench --benchmark_counters_tabular=true
+//   GEMWAKE_TRACE_ALLOCS=100 build/release/bench/game_template_bench --benchmark_filter=/1$   (a copy's allocations)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,6 +79,11 @@ void BM_Instantiate(benchmark::State& state) {
         clear();
         state.ResumeTiming();
     };
+    // GEMWAKE_TRACE_ALLOCS=N: where the first copy's allocations come from.
+    count_new::TraceNext(count_new::TraceWanted());
+    trees.push_back(t->BuildTree());
+    count_new::TraceNext(0);
+    trees.clear();
     for (auto _ : state) {
         auto clearTrees = [&] { trees.clear(); };
         batch(

@@ -70,7 +70,7 @@ void AudioSource::Stop() {
 
 bool AudioSource::isPlaying() const { return voice_ != 0 && Audio().IsPlaying(voice_); }
 
-void AudioSource::PlayOneShot(Asset<AudioClip> oneShot, float volumeScale) {
+void AudioSource::PlayOneShot(const Asset<AudioClip>& oneShot, float volumeScale) {
     if (!isActiveAndEnabled()) {
         Log::Warning("{}: PlayOneShot on a disabled or inactive audio source", DebugName());
         return;

@@ -36,8 +36,8 @@ public:
     void Play();
     void Stop();
     bool isPlaying() const;
-    void PlayOneShot(Asset<AudioClip> oneShot) { PlayOneShot(std::move(oneShot), 1.0f); }
-    void PlayOneShot(Asset<AudioClip> oneShot, float volumeScale);
+    void PlayOneShot(Asset<AudioClip> oneShot) { PlayOneShot(oneShot, 1.0f); }
+    void PlayOneShot(const Asset<AudioClip>& oneShot, float volumeScale);
 
     float effectiveVolume() const;
 

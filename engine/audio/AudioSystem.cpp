@@ -98,14 +98,34 @@ bool AudioSystem::Allowed(const AudioClip& clip, double now) const {
     return true;
 }
 
+std::string_view AudioSystem::Intern(std::string_view name) {
+    auto it = names_.find(name);
+    if (it == names_.end()) it = names_.emplace(name).first;
+    return *it;
+}
+
+std::string_view AudioSystem::SourcePath(const AudioSource& source) {
+    // Names from the root down, into a buffer that keeps its capacity between plays.
+    pathScratch_.clear();
+    auto append = [this](auto& self, const GameObject& o) -> void {
+        if (const GameObject* p = o.parent()) {
+            self(self, *p);
+            pathScratch_ += '/';
+        }
+        pathScratch_ += o.name();
+    };
+    append(append, source.gameObject());
+    return Intern(pathScratch_);
+}
+
 uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float volumeScale, bool loop, bool oneShot) {
     Prune();
     const double now = Now();
     if (playbacks_.size() >= kMaxPlaybacks)
         playbacks_.erase(playbacks_.begin(), playbacks_.begin() + kMaxPlaybacks / 2);
     double gameTime = clock_ ? clock_->time() : 0.0;
-    Playback record{clip.name(), source.gameObject().Path(), gameTime, loop, source.effectiveVolume() * volumeScale,
-                    oneShot};
+    const std::string_view clipName = Intern(clip.name());
+    Playback record{clipName, SourcePath(source), gameTime, loop, source.effectiveVolume() * volumeScale, oneShot};
     // Music and other loops are never refused: they start once and stay.
     if (!loop && !Allowed(clip, now)) {
         record.throttled = true;
@@ -118,13 +138,13 @@ uint64_t AudioSystem::Play(const AudioClip& clip, AudioSource& source, float vol
         auto it = std::find_if(lastStarts_.begin(), lastStarts_.end(),
                                [&](const LastStart& l) { return l.clip == clip.name(); });
         if (it == lastStarts_.end())
-            lastStarts_.push_back({clip.name(), now});
+            lastStarts_.push_back({clipName, now});
         else
             it->time = now;
     }
     Voice v{nextVoice_++, -1,          now + clip.length() / (slow_ > 0.5f ? AudioClip::kSlowedRate : 1.0),
             loop,         volumeScale, &source,
-            clip.name(),  clip.peak()};
+            clipName,     clip.peak()};
     // The mixer thread waits while the new voice joins and everyone's share is set, so nothing
     // is mixed at the old shares in between.
     if (deviceOpen_) SDL_LockAudio();

@@ -14,6 +14,8 @@
 // None of this reads or changes anything the game simulates.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
@@ -25,10 +27,12 @@ class AudioClip;
 class AudioSource;
 class Clock;
 
+// The clip's and the source's names are kept once by the audio system (a playback copies no
+// string), valid as long as the system is.
 struct Playback {
-    std::string clip;    // content path
-    std::string source;  // object path of the playing source
-    double time = 0;     // game time when it started
+    std::string_view clip;    // content path
+    std::string_view source;  // object path of the playing source
+    double time = 0;          // game time when it started
     bool loop = false;
     float volume = 1;  // at the start
     bool oneShot = false;
@@ -95,8 +99,8 @@ private:
         bool loop;
         float volumeScale;
         Ref<AudioSource> source;
-        std::string clip;  // content path: voices of one clip are counted against its cap
-        float peak;        // the clip's
+        std::string_view clip;  // content path: voices of one clip are counted against its cap
+        float peak;             // the clip's
     };
     // Whether the clip's limits let it start now.
     bool Allowed(const AudioClip& clip, double now) const;
@@ -121,9 +125,20 @@ private:
     std::vector<uint64_t> channelOwner_;  // voice id per mixer channel
     std::vector<Playback> playbacks_;
     struct LastStart {
-        std::string clip;
+        std::string_view clip;
         double time;
     };
+    // The one kept copy of a clip's or a source's name (see Playback).
+    std::string_view Intern(std::string_view name);
+    // The source's object path, as GameObject::Path() spells it, without a new string.
+    std::string_view SourcePath(const AudioSource& source);
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    // Every name a playback named so far: few (the clips, and the objects that play them).
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
+    std::string pathScratch_;
     std::vector<LastStart> lastStarts_;  // real time each clip last started
     float mixGain_ = 1;
     float budget_ = 0;

@@ -170,14 +170,13 @@ std::unique_ptr<GameObject> BuildTemplateTree(const Json& root, const std::strin
     return tree;
 }
 
+LoadListing::LoadListing(std::vector<LoadedComponent>& into) : outer_(g_loaded) { g_loaded = &into; }
+LoadListing::~LoadListing() { g_loaded = outer_; }
+
 TemplatePrototype BuildTemplatePrototype(const Json& root, const std::string& file) {
     TemplatePrototype p;
     // A template loaded while this one builds (a field naming it) keeps a prototype of its own.
-    struct Listing {
-        std::vector<LoadedComponent>* outer = g_loaded;
-        ~Listing() { g_loaded = outer; }
-    } listing;
-    g_loaded = &p.loaded;
+    LoadListing listing(p.loaded);
     p.tree = BuildTemplateTree(root, file);
     return p;
 }
@@ -198,23 +197,46 @@ std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map) {
     for (const auto& child : from.children()) o->AddChild(CloneObject(*child, map));
     return o;
 }
+
+// The prototype's loads replayed into the copies `map` pairs it with.
+bool ReplayLoads(const std::vector<LoadedComponent>& loaded, const CloneMap& map) {
+    for (const LoadedComponent& l : loaded) {
+        auto* c = static_cast<Component*>(map.Find(l.component));
+        if (!c) return false;
+        FieldReplayer r(l.fields, map);
+        c->Describe(r);
+        if (!r.ok()) return false;
+        c->OnLoaded(l.file);
+    }
+    return true;
+}
+
+CloneMap& SharedCloneMap() {
+    static CloneMap map;  // kept between copies so that a copy allocates no look-up table
+    map.Clear();
+    return map;
+}
 }  // namespace
 
 std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p) {
     if (!p.tree) return nullptr;
-    static CloneMap map;  // kept between copies so that a copy allocates no look-up table
-    map.Clear();
+    CloneMap& map = SharedCloneMap();
     std::unique_ptr<GameObject> tree = CloneObject(*p.tree, map);
     map.Seal();
-    for (const LoadedComponent& l : p.loaded) {
-        auto* c = static_cast<Component*>(map.Find(l.component));
-        if (!c) return nullptr;
-        FieldReplayer r(l.fields, map);
-        c->Describe(r);
-        if (!r.ok()) return nullptr;
-        c->OnLoaded(l.file);
-    }
+    if (!ReplayLoads(p.loaded, map)) return nullptr;
     return tree;
+}
+
+bool ClonePrototypeTrees(const std::vector<std::unique_ptr<GameObject>>& trees,
+                         const std::vector<LoadedComponent>& loaded, std::vector<std::unique_ptr<GameObject>>& out) {
+    CloneMap& map = SharedCloneMap();
+    const size_t had = out.size();
+    out.reserve(had + trees.size());
+    for (const auto& t : trees) out.push_back(CloneObject(*t, map));
+    map.Seal();
+    if (ReplayLoads(loaded, map)) return true;
+    out.resize(had);
+    return false;
 }
 
 }  // namespace gw

@@ -72,4 +72,23 @@ TemplatePrototype BuildTemplatePrototype(const Json& root, const std::string& fi
 // fields on another instance); the caller then builds from the file.
 std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p);
 
+// While one lives, the components that builds make list how they were loaded into `into`, as
+// BuildTemplatePrototype lists a template's (for a prototype of several trees: a scene file's).
+class LoadListing {
+public:
+    explicit LoadListing(std::vector<LoadedComponent>& into);
+    ~LoadListing();
+    LoadListing(const LoadListing&) = delete;
+    LoadListing& operator=(const LoadListing&) = delete;
+
+private:
+    std::vector<LoadedComponent>* outer_;
+};
+
+// Copies of several trees built under one LoadListing, as CloneTemplatePrototype copies one
+// (references between the trees move to the copies), appended to `out`; false, with `out` as it
+// was, when a component's fields do not replay.
+bool ClonePrototypeTrees(const std::vector<std::unique_ptr<GameObject>>& trees,
+                         const std::vector<LoadedComponent>& loaded, std::vector<std::unique_ptr<GameObject>>& out);
+
 }  // namespace gw

@@ -1,5 +1,6 @@
 #include "engine/data/SceneFile.h"
 
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,8 +12,44 @@ namespace gw {
 
 void SceneFile::LoadInto(Scene& scene, const std::string& path) { scene.AttachRoots(Build(path)); }
 
+namespace {
+// A scene file built once to be copied: loading the file again (End Run reloads Main) copies
+// what the first load built instead of parsing and building it again. Kept per file with the
+// text it was built from, so an edited file, or a file of another content folder, is built anew.
+struct ScenePrototype {
+    std::string text;
+    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<LoadedComponent> loaded;
+    bool built = false;
+    bool copies = true;  // false once a copy failed: built from the file from then on
+};
+
+std::map<std::string, ScenePrototype>& Prototypes() {
+    static std::map<std::string, ScenePrototype> m;
+    return m;
+}
+}  // namespace
+
 std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& path) {
-    return FromJson(Content::ReadJson(path), path);
+    const std::string full = Content::FullPath(path);
+    std::string text = Content::ReadTextFile(full, path);
+    ScenePrototype& p = Prototypes()[full];
+    if (!p.built || p.text != text) {
+        ScenePrototype fresh;
+        {
+            LoadListing listing(fresh.loaded);
+            fresh.roots = FromJson(Content::ReadJsonFile(full, path), path);
+        }
+        fresh.text = std::move(text);
+        fresh.built = true;
+        p = std::move(fresh);
+    }
+    std::vector<std::unique_ptr<GameObject>> roots;
+    if (p.copies && ClonePrototypeTrees(p.roots, p.loaded, roots)) return roots;
+    p.copies = false;
+    p.roots.clear();
+    p.loaded.clear();
+    return FromJson(Content::ReadJsonFile(full, path), path);
 }
 
 void SceneFile::LoadFileInto(Scene& scene, const std::string& filePath) { scene.AttachRoots(BuildFile(filePath)); }

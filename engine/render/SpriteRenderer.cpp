@@ -69,48 +69,34 @@ void SpriteRenderer::Draw(DrawTarget& target) {
 
 // ---- TilemapRenderer -----------------------------------------------------------------------
 
-// The rows field loads its sprites as it is read, so a bad path fails the file that names it.
-struct TileRowsField {
-    TilemapRenderer& owner;
-};
-
-template <>
-struct Codec<TileRowsField> {
-    static void Read(const Json& j, TileRowsField& f, LoadContext& ctx) {
-        Codec<std::vector<std::vector<std::string>>>::Read(j, f.owner.rows, ctx);
-        try {
-            f.owner.LoadCells();
-        } catch (const ContentError& e) {
-            ctx.Fail(e.what());
-        }
-    }
-    static Json Write(const TileRowsField& f, SaveContext& ctx) {
-        return Codec<std::vector<std::vector<std::string>>>::Write(f.owner.rows, ctx);
-    }
-};
-
-void TilemapRenderer::Describe(Fields& f) {
-    f("cellSize", cellSize);
-    TileRowsField rowsField{*this};
-    f("rows", rowsField);
-    f("color", color);
-    f("sortingOrder", sortingOrder);
+TileRows TileRows::Load(Grid rows) {
+    TileRows t;
+    t.s_ = std::make_shared<Shared>();
+    t.s_->rows = std::move(rows);
+    LoadCells(*t.s_);
+    return t;
 }
 
-void TilemapRenderer::OnCreate() { EnsureCells(); }
-
-size_t TilemapRenderer::columnCount() const {
-    size_t n = 0;
-    for (const auto& r : rows) n = std::max(n, r.size());
-    return n;
+const TileRows::Grid& TileRows::grid() const {
+    static const Grid kNone;
+    return s_ ? s_->rows : kNone;
 }
 
-void TilemapRenderer::LoadCells() {
-    std::vector<std::vector<Asset<Sprite>>> cells(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        cells[r].resize(rows[r].size());
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            const std::string& path = rows[r][c];
+TileRows::Grid& TileRows::Edit() {
+    if (!s_)
+        s_ = std::make_shared<Shared>();
+    else if (s_.use_count() > 1)
+        s_ = std::make_shared<Shared>(*s_);
+    s_->edited = true;
+    return s_->rows;
+}
+
+void TileRows::LoadCells(Shared& s) {
+    std::vector<std::vector<Asset<Sprite>>> cells(s.rows.size());
+    for (size_t r = 0; r < s.rows.size(); ++r) {
+        cells[r].resize(s.rows[r].size());
+        for (size_t c = 0; c < s.rows[r].size(); ++c) {
+            const std::string& path = s.rows[r][c];
             if (path.empty()) continue;
             try {
                 cells[r][c] = Asset<Sprite>::Load(path);
@@ -119,26 +105,64 @@ void TilemapRenderer::LoadCells() {
             }
         }
     }
-    cells_ = std::move(cells);
-    loadedRows_ = rows;
+    s.cells = std::move(cells);
+    if (s.edited) s.loadedRows = s.rows;
 }
 
-void TilemapRenderer::EnsureCells() {
-    if (rows == loadedRows_) return;
+// The rows load their sprites as they are read, so a bad path fails the file that names it.
+void Codec<TileRows>::Read(const Json& j, TileRows& v, LoadContext& ctx) {
+    TileRows::Grid rows;
+    Codec<TileRows::Grid>::Read(j, rows, ctx);
     try {
-        LoadCells();
+        v = TileRows::Load(std::move(rows));
     } catch (const ContentError& e) {
-        // Code assigned a bad grid: draw nothing rather than fail every frame.
-        Log::Error("{}: TilemapRenderer: {}", gameObject().Path(), e.what());
-        cells_.clear();
-        loadedRows_ = rows;
+        ctx.Fail(e.what());
     }
 }
 
+Json Codec<TileRows>::Write(const TileRows& v, SaveContext& ctx) { return Codec<TileRows::Grid>::Write(v.grid(), ctx); }
+
+void TilemapRenderer::Describe(Fields& f) {
+    f("cellSize", cellSize);
+    f("rows", rows);
+    f("color", color);
+    f("sortingOrder", sortingOrder);
+}
+
+void TilemapRenderer::OnCreate() { Cells(); }
+
+size_t TilemapRenderer::columnCount() const {
+    size_t n = 0;
+    for (const auto& r : rows.grid()) n = std::max(n, r.size());
+    return n;
+}
+
+void TilemapRenderer::LoadCells() {
+    if (TileRows::Shared* s = rows.s_.get()) TileRows::LoadCells(*s);
+}
+
+const std::vector<std::vector<Asset<Sprite>>>& TilemapRenderer::Cells() {
+    static const std::vector<std::vector<Asset<Sprite>>> kNone;
+    TileRows::Shared* s = rows.s_.get();
+    if (!s) return kNone;
+    // A grid as its file named it was loaded when read; only code's edits are looked for.
+    if (s->edited && s->rows != s->loadedRows) {
+        try {
+            TileRows::LoadCells(*s);
+        } catch (const ContentError& e) {
+            // Code assigned a bad grid: draw nothing rather than fail every frame.
+            Log::Error("{}: TilemapRenderer: {}", gameObject().Path(), e.what());
+            s->cells.clear();
+            s->loadedRows = s->rows;
+        }
+    }
+    return s->cells;
+}
+
 Asset<Sprite> TilemapRenderer::CellSprite(size_t row, size_t column) {
-    EnsureCells();
-    if (row >= cells_.size() || column >= cells_[row].size()) return {};
-    return cells_[row][column];
+    const auto& cells = Cells();
+    if (row >= cells.size() || column >= cells[row].size()) return {};
+    return cells[row][column];
 }
 
 vec3 TilemapRenderer::CellCenterLocal(size_t row, size_t column) const {
@@ -153,14 +177,14 @@ Bounds TilemapRenderer::bounds() const {
 }
 
 void TilemapRenderer::Draw(DrawTarget& target) {
-    EnsureCells();
+    const auto& cells = Cells();
     mat4 m = transform().drawMatrix();
     // Cells overlap by 1 % so filtering at their edges never lets the background show through
     // as hairlines between them.
     vec2 h = cellSize * 0.505f;
-    for (size_t r = 0; r < cells_.size(); ++r) {
-        for (size_t c = 0; c < cells_[r].size(); ++c) {
-            const Asset<Sprite>& s = cells_[r][c];
+    for (size_t r = 0; r < cells.size(); ++r) {
+        for (size_t c = 0; c < cells[r].size(); ++c) {
+            const Asset<Sprite>& s = cells[r][c];
             if (!s) continue;
             vec3 centre = CellCenterLocal(r, c);
             target.Quad(s->Texture(target.renderer, target.pixelsPerUnit / s->pixelsPerUnit()), m, vec2(centre) - h,

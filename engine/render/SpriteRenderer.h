@@ -1,6 +1,7 @@
 #pragma once
 // Things the renderer draws: sprites and tile maps. Each reports its world bounds for culling.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,52 @@ public:
     void Draw(DrawTarget& target) override;
 };
 
-// A grid of tile sprites centred on its object. Row 0 is the top row; "" leaves a cell empty.
+// A tilemap's grid: the sprite paths by row (row 0 on top, "" an empty cell) and the sprites they
+// name, loaded once. Copies share one grid, so every instance of a template draws the grid its
+// file named without a copy of its own; Edit() gives this copy a grid of its own to change.
+class TileRows {
+public:
+    using Grid = std::vector<std::vector<std::string>>;
+
+    TileRows() = default;
+    // A grid with its sprites loaded (ContentError naming the cell on a bad path).
+    static TileRows Load(Grid rows);
+
+    size_t size() const { return s_ ? s_->rows.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const std::vector<std::string>& operator[](size_t r) const { return s_->rows[r]; }
+    const std::vector<std::string>* data() const { return s_ ? s_->rows.data() : nullptr; }
+    const Grid& grid() const;
+    // The rows to change in place, this copy's own from now on; the sprites follow at the next
+    // look-up or draw (a bad path then draws nothing and logs an error).
+    Grid& Edit();
+    // Whether two copies draw one grid.
+    bool SharesWith(const TileRows& o) const { return s_ && s_ == o.s_; }
+
+private:
+    friend class TilemapRenderer;
+    struct Shared {
+        Grid rows;
+        Grid loadedRows;  // what `cells` were loaded from (an edited grid reloads when they differ)
+        std::vector<std::vector<Asset<Sprite>>> cells;
+        bool edited = false;
+    };
+    // Loads the sprites of `rows` (ContentError naming the cell on a bad path).
+    static void LoadCells(Shared& s);
+    std::shared_ptr<Shared> s_;
+};
+
+template <>
+struct Codec<TileRows> {
+    static void Read(const Json& j, TileRows& v, LoadContext& ctx);
+    static Json Write(const TileRows& v, SaveContext& ctx);
+};
+
+// A grid of tile sprites centred on its object.
 class TilemapRenderer : public RendererComponent {
 public:
     vec2 cellSize{3.84f, 3.84f};
-    std::vector<std::vector<std::string>> rows;
+    TileRows rows;
     Color color = Color::White();
 
     void Describe(Fields& f) override;
@@ -79,9 +121,8 @@ public:
     void LoadCells();
 
 private:
-    void EnsureCells();
-    std::vector<std::vector<std::string>> loadedRows_;
-    std::vector<std::vector<Asset<Sprite>>> cells_;
+    // The loaded cells, reloaded first when code edited the rows since.
+    const std::vector<std::vector<Asset<Sprite>>>& Cells();
 };
 
 }  // namespace gw

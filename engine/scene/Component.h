@@ -117,7 +117,11 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
 
     // Engine internals (the scheduler's bookkeeping).
-    void TrackSequence(SequenceHandle h) override { sequences_.push_back(h); }
+    void TrackSequence(SequenceHandle h) override {
+        // Room for a few at the first: a sequence and the children it starts take one block.
+        if (sequences_.capacity() == 0) sequences_.reserve(4);
+        sequences_.push_back(h);
+    }
     void UntrackSequence(SequenceHandle h) override;
     std::string SequenceOwnerName() const override { return DebugName(); }
 

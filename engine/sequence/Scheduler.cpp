@@ -170,9 +170,14 @@ void Scheduler::Finish(uint32_t idx) {
     done.gen = done.gen + 1 == 0 ? 1 : done.gen + 1;
     free_.push_back(idx);
     for (const Entry& w : waiters) Resume(w.slot, w.gen);
-    // Hand the (now empty) buffer back so its capacity is reused.
+    // Hand the (now empty) buffer back so its capacity is reused: to the slot, or, when a waiter
+    // already started another sequence in it (a loop that awaits one subtask after another), to
+    // the spares the next wait on a sequence takes from.
     waiters.clear();
-    if (!slots_[idx].live && slots_[idx].waiters.capacity() < waiters.capacity()) slots_[idx].waiters.swap(waiters);
+    if (!slots_[idx].live && slots_[idx].waiters.capacity() < waiters.capacity())
+        slots_[idx].waiters.swap(waiters);
+    else if (waiters.capacity() > 0 && spareWaiters_.size() < kMaxSpareWaiters)
+        spareWaiters_.push_back(std::move(waiters));
     // A parent stopped while this subtask was executing ends now that the subtask has.
     if (IsStopping(parent) && !slots_[parent.index].executing) Finish(parent.index);
 }
@@ -236,7 +241,12 @@ void Scheduler::WaitSequence(uint32_t slot, SequenceHandle target) {
         WaitFrame(slot);
         return;
     }
-    slots_[target.index].waiters.push_back(MakeEntry(slot, frame_, 0));
+    std::vector<Entry>& waiters = slots_[target.index].waiters;
+    if (waiters.capacity() == 0 && !spareWaiters_.empty()) {
+        waiters.swap(spareWaiters_.back());
+        spareWaiters_.pop_back();
+    }
+    waiters.push_back(MakeEntry(slot, frame_, 0));
 }
 
 void Scheduler::BeginFrame(uint64_t frame, double gameTime, double realTime) {

@@ -91,6 +91,9 @@ private:
     std::vector<uint32_t> free_;
     std::vector<Entry> frameQueue_, physicsQueue_, gameHeap_, realHeap_;
     std::vector<Entry> scratch_, scratch2_, merged_;  // kept between frames: no allocation once warm
+    // Waiter buffers of finished sequences whose slot was taken again before the buffer came back.
+    static constexpr size_t kMaxSpareWaiters = 64;
+    std::vector<std::vector<Entry>> spareWaiters_;
     uint64_t order_ = 0;
     uint64_t frame_ = 0, physicsStep_ = 0;
     double gameTime_ = 0, realTime_ = 0;

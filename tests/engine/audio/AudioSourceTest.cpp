@@ -52,6 +52,11 @@ TEST_F(AudioSourceTest, PlayIsRecordedHeadlessAndLastsTheClipsLength) {
     s.PlayOneShot(Second("sounds/test_shot.wav"));
     EXPECT_EQ(s.plays, 2) << "every start counts";
     EXPECT_EQ(FieldAccess::Read(s, "plays"), 2) << "readable by name (the driver)";
+    // A source deeper in the tree is named by its whole path.
+    GameObject& horn = scene().CreateObject("Horn", &scene().CreateObject("Band", &speaker));
+    horn.AddComponent<AudioSource>().PlayOneShot(Second("sounds/test_shot.wav"));
+    EXPECT_EQ(audio().playbacks().back().source, "Speaker/Band/Horn");
+    EXPECT_EQ(audio().playbacks().back().source, horn.Path());
 }
 
 TEST_F(AudioSourceTest, LoopPlaysUntilStopped) {

@@ -1,9 +1,11 @@
 // Scene and template files: values, references by path, templates in place, instantiation, and
 // loading errors that name the file, the object and the field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/Content.h"
 #include "engine/scene/Methods.h"
@@ -329,6 +331,33 @@ TEST_F(TemplateTest, ACopyOfThePrototypeIsTheTreeTheFileBuilds) {
     GameObject& placed = Instantiate(fleet);
     EXPECT_EQ(placed.GetComponents<Moody>()[1]->watch.Get(), placed.Find("Quiet"));
     EXPECT_EQ(placed.Find("Lead")->GetComponent<Linker>()->target.Get(), placed.Find("Lead/Gun/Muzzle"));
+}
+
+TEST_F(SceneFileTest, ASceneLoadedAgainIsACopyOfTheTreesItsFileBuilds) {
+    const std::string path = "scenes/Good.json";
+    const auto built = SceneFile::FromJson(Content::ReadJson(path), path);
+    for (int i = 0; i < 2; ++i) {  // the first load builds what the second copies
+        const auto copy = SceneFile::Build(path);
+        ASSERT_EQ(copy.size(), built.size());
+        for (size_t r = 0; r < built.size(); ++r) EXPECT_EQ(Dump(*copy[r], *copy[r]), Dump(*built[r], *built[r]));
+        auto* l = copy[0]->GetComponent<Linker>();
+        EXPECT_EQ(l->target.Get(), copy[1]->Find("Score")) << "a reference to another root, inside the copy";
+        EXPECT_EQ(l->probe.Get(), copy[1]->Find("Score")->GetComponent<OrderProbe>());
+    }
+    // An edited file (or another content folder's file of the same name) is built anew.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gemwake-scene-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    const std::string previous = Content::Root();
+    Content::SetRoot(dir.string());
+    for (const char* name : {"First", "Second"}) {
+        std::ofstream(dir / "scenes/X.json") << R"({"objects": [{"name": ")" << name << R"("}]})";
+        const auto roots = SceneFile::Build("scenes/X.json");
+        ASSERT_EQ(roots.size(), 1u);
+        EXPECT_EQ(roots[0]->name(), name);
+    }
+    Content::SetRoot(previous);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TemplateTest, AnEmptyTemplateIsAnEngineError) { EXPECT_THROW(Instantiate(TemplateRef{}), EngineError); }

@@ -5,6 +5,7 @@
 
 #include "engine/app/EngineComponents.h"
 #include "engine/core/ContentError.h"
+#include "engine/data/Template.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
@@ -124,9 +125,9 @@ TEST_F(SpriteRendererTest, TilemapIsCentredWithRowZeroAtTheTop) {
     auto& o = scene().CreateObject("Map");
     o.transform().SetPosition({10, 20, 0});
     auto& map = o.AddComponent<TilemapRenderer>();
-    map.rows.assign(8, std::vector<std::string>(8, "test/tile_a"));
-    map.rows[0][7] = "test/tile_b";
-    map.rows[7][0] = "";
+    map.rows.Edit().assign(8, std::vector<std::string>(8, "test/tile_a"));
+    map.rows.Edit()[0][7] = "test/tile_b";
+    map.rows.Edit()[7][0] = "";
     ExpectBounds(map.bounds(), {10 - 15.36f, 20 - 15.36f, 0}, {10 + 15.36f, 20 + 15.36f, 0}, 1e-3f);
     // Cell (r, c) centre at ((c - 3.5) * 3.84, (3.5 - r) * 3.84).
     vec3 tr = map.CellCenterLocal(0, 7);
@@ -136,8 +137,28 @@ TEST_F(SpriteRendererTest, TilemapIsCentredWithRowZeroAtTheTop) {
     EXPECT_FALSE(map.CellSprite(7, 0));
     EXPECT_FALSE(map.CellSprite(8, 0));
     // Code that changes the grid sees the change without a reload call.
-    map.rows[7][0] = "test/tile_b";
+    map.rows.Edit()[7][0] = "test/tile_b";
     EXPECT_EQ(map.CellSprite(7, 0).path(), "test/tile_b");
+}
+
+TEST_F(SpriteRendererTest, InstancesOfATemplateShareItsGridUntilOneEditsIt) {
+    const Json doc = Json::parse(R"({"name": "Tile", "children": [{"name": "Tiles", "components": [
+      {"type": "TilemapRenderer", "rows": [["sprites/course/water_a.svg", ""], ["", "sprites/course/water_b.svg"]]}]}]})");
+    const TemplateRef path(Template::FromJson(doc, "templates/Tile.json"), "templates/Tile.json");
+    auto tiles = [&] { return Instantiate(path).GetComponentInChildren<TilemapRenderer>(); };
+    TilemapRenderer* a = tiles();
+    TilemapRenderer* b = tiles();
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->rows.SharesWith(b->rows)) << "copied from the prototype, not read again";
+    const std::string first = b->rows[0][0];
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(a->CellSprite(0, 0).path(), first);
+    a->rows.Edit()[0][0] = "sprites/course/path_l.svg";
+    EXPECT_FALSE(a->rows.SharesWith(b->rows));
+    EXPECT_EQ(a->CellSprite(0, 0).path(), "sprites/course/path_l.svg");
+    EXPECT_EQ(b->rows[0][0], first) << "the other instance keeps the file's grid";
+    EXPECT_EQ(b->CellSprite(0, 0).path(), first);
+    EXPECT_EQ(tiles()->CellSprite(0, 0).path(), first) << "and so do new ones";
 }
 
 TEST_F(SpriteRendererTest, BadTilePathFailsTheFileNamingTheCell) {
