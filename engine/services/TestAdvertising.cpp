@@ -536,7 +536,11 @@ void TestAdvertising::RefreshBanner() {
         if (GameObject* b = banner_.Get()) b->SetActive(visible);
     }
     if (!visible) return;
-    if (bannerLabel_) bannerLabel_->text = fmt::format("placement \"{}\"", bannerPlacement_);
+    // Formatted when the placement changes, not every frame.
+    if (Text* label = bannerLabel_.Get(); label && bannerLabelFor_ != bannerPlacement_) {
+        bannerLabelFor_ = bannerPlacement_;
+        label->text = fmt::format("placement \"{}\"", bannerPlacement_);
+    }
     if (GameObject* strip = bannerStrip_.Get())
         if (UiRect* r = strip->GetComponent<UiRect>()) {
             bool top = bannerPosition_ == BannerPosition::TopCenter;

@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "engine/scene/Fields.h"
@@ -49,17 +50,34 @@ void VisitTree(GameObject& o, const Rect& r, const std::function<void(GameObject
 }  // namespace
 
 void ForEachUiObject(Scene& scene, const std::function<void(GameObject&, const Rect&)>& fn) {
-    std::vector<Canvas*> roots;
-    for (Canvas* c : Canvases())
-        if (c->gameObject().scene() == &scene && c->isActiveAndEnabled() && IsRootCanvas(c->gameObject()))
-            roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // The scene's root canvases by sortingOrder, ties in the order they were enabled. A scene has
+    // a few, so an insertion sort into a small array: a hit test every frame the finger is down
+    // allocates nothing (a spill vector takes any beyond the array).
+    constexpr size_t kInline = 16;
+    std::array<Canvas*, kInline> inlineRoots{};
+    std::vector<Canvas*> spill;
+    auto root = [&](size_t i) -> Canvas*& { return i < kInline ? inlineRoots[i] : spill[i - kInline]; };
+    size_t n = 0;
+    for (Canvas* c : Canvases()) {
+        if (c->gameObject().scene() != &scene || !c->isActiveAndEnabled() || !IsRootCanvas(c->gameObject())) continue;
+        if (n >= kInline) spill.push_back(nullptr);
+        size_t i = n++;
+        for (; i > 0 && root(i - 1)->sortingOrder > c->sortingOrder; --i) root(i) = root(i - 1);
+        root(i) = c;
+    }
     // Handles: a callback may destroy a canvas.
-    std::vector<Ref<GameObject>> objs;
-    for (Canvas* c : roots) objs.emplace_back(&c->gameObject());
-    for (Ref<GameObject>& r : objs)
+    std::array<Ref<GameObject>, kInline> inlineObjs;
+    std::vector<Ref<GameObject>> spillObjs;
+    for (size_t i = 0; i < n; ++i) {
+        if (i < kInline)
+            inlineObjs[i] = &root(i)->gameObject();
+        else
+            spillObjs.emplace_back(&root(i)->gameObject());
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Ref<GameObject>& r = i < kInline ? inlineObjs[i] : spillObjs[i - kInline];
         if (GameObject* o = r.Get(); o && o->activeInHierarchy()) VisitTree(*o, kScreenRect, fn);
+    }
 }
 
 }  // namespace gw

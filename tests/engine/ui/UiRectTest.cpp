@@ -1,6 +1,10 @@
 // UI placement: anchors, pivot, offset and size inside the parent's rect, through nesting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include <vector>
 
 #include "engine/ui/UiRect.h"
@@ -145,6 +149,22 @@ TEST_F(UiNesting, CanvasesGoInSortingOrder) {
     std::vector<std::string> order;
     ForEachUiObject(scene(), [&](GameObject& o, const Rect&) { order.push_back(o.name()); });
     EXPECT_EQ(order, (std::vector<std::string>{"Bottom", "Top"}));
+}
+
+TEST_F(UiNesting, ManyCanvasesGoInSortingOrderTiesAsEnabled) {
+    // More canvases than the walk keeps in its small array, with ties.
+    std::vector<std::pair<int, std::string>> want;
+    for (int i = 0; i < 40; ++i) {
+        int order = (i * 7) % 5 - 2;
+        std::string name = "C" + std::to_string(i);
+        scene().CreateObject(name).AddComponent<Canvas>().sortingOrder = order;
+        want.emplace_back(order, name);
+    }
+    std::stable_sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::string> order, expected;
+    for (auto& w : want) expected.push_back(w.second);
+    ForEachUiObject(scene(), [&](GameObject& o, const Rect&) { order.push_back(o.name()); });
+    EXPECT_EQ(order, expected);
 }
 
 }  // namespace
