@@ -129,7 +129,12 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
     constexpr size_t kAhead = 8;
     memberLayers_ = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) PrefetchSync(members_[i + kAhead]);
+        if (i + kAhead < n) {
+            const Member& a = members_[i + kAhead];
+            __builtin_prefetch(&a.rb->bodyType);
+            __builtin_prefetch(&a.object->transform());
+            if (a.shape) __builtin_prefetch(&a.shape->isTrigger);
+        }
         Member& m = members_[i];
         Rigidbody2D& rb = *m.rb;
         if (!rb.swarm) {
@@ -157,31 +162,6 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
         mo.flags = (mo.flags & ~static_cast<uint32_t>(Rigidbody2D::FreezeAll)) |
                    static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
         if (forStep && (rb.requested_ || (rb.constraints & Rigidbody2D::FreezePosition))) ApplyRequests(i, dt);
-    }
-}
-
-namespace {
-// The lines from `p` on that hold `bytes` bytes (the object's alignment is malloc's, not a line's).
-void PrefetchSpan(const void* p, size_t bytes) {
-    const char* c = static_cast<const char*>(p);
-    const uintptr_t first = reinterpret_cast<uintptr_t>(c) & ~uintptr_t{63};
-    const uintptr_t last = reinterpret_cast<uintptr_t>(c + bytes - 1) & ~uintptr_t{63};
-    for (uintptr_t a = first; a <= last; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
-}
-}  // namespace
-
-void BodySwarm::PrefetchSync(const Member& a) {
-    // What a member's sync reads: the body's fields and requests, the object's parent and
-    // transform (version, local values and the kept pose), the shape's checked fields.
-    PrefetchSpan(&a.rb->bodyType, static_cast<size_t>(reinterpret_cast<const char*>(&a.rb->force_) -
-                                                      reinterpret_cast<const char*>(&a.rb->bodyType)) +
-                                      sizeof(vec2));
-    // The object's layer and parent sit just before its transform; the pose is in the transform's
-    // first hundred bytes.
-    PrefetchSpan(reinterpret_cast<const char*>(&a.object->transform()) - 3 * sizeof(void*), 3 * sizeof(void*) + 96);
-    if (a.shape) {
-        __builtin_prefetch(a.shape);  // its vtable: the shape check is a virtual call
-        PrefetchSpan(&a.shape->isTrigger, 64);
     }
 }
 
@@ -613,7 +593,7 @@ void BodySwarm::FinishStep(float dt) {
     }
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) PrefetchSpan(&members_[i + kAhead].object->transform(), 96);
+        if (i + kAhead < n) __builtin_prefetch(&members_[i + kAhead].object->transform(), 1);
         WriteBack(i);
     }
 }

@@ -146,7 +146,6 @@ private:
 
     Member& MemberOf(const Rigidbody2D& rb);
     const Member& MemberOf(const Rigidbody2D& rb) const;
-    static void PrefetchSync(const Member& m);
     void SyncFields(size_t i);
     void SyncPose(size_t i);
     void SyncShape(size_t i);

@@ -88,22 +88,6 @@ void Bullet::OnPhysicsStep() {
     StepFlight(StepContext::Current());
 }
 
-namespace {
-template <class T>
-void PrefetchWhole(const T* p) {
-    const char* c = reinterpret_cast<const char*>(p);
-    for (size_t off = 0; off < sizeof(T); off += 64) __builtin_prefetch(c + off);
-}
-}  // namespace
-
-void Bullet::PrefetchStep() const {
-    if (!inFlight_) return;
-    PrefetchWhole(tform);
-    if (const gw::Rigidbody2D* body = rb.Get()) PrefetchWhole(body);
-    if (const gw::SpriteRenderer* r = renderer_.Get()) PrefetchWhole(r);
-    if (spriteT_ && spriteT_ != tform) __builtin_prefetch(spriteT_);
-}
-
 void Bullet::StepFlight(const StepContext& ctx) {
     if (!inFlight_) return;
     gw::vec2 desired = DesiredVelocity(ctx.camUp);

@@ -56,9 +56,6 @@ public:
     void OnPhysicsStep() override;
     // One step of flight: steer the body, age, test the view, leave when due.
     void StepFlight(const StepContext& ctx);
-    // Asks for the memory the next StepFlight reads (its transform, body and sprite), for a pass
-    // over many bullets; the bullet itself should have arrived.
-    void PrefetchStep() const;
     // True when the engine would run this bullet's physics-step hook now.
     bool Steps() const { return inFlight_ && started_ && isActiveAndEnabled(); }
     void OnCollision(const gw::Collision& c) override;

@@ -36,30 +36,16 @@ void BulletManager::OnCreate() {
     bullets.resize(bulletTemplates.size());
 }
 
-namespace {
-// A step of a bullet is a handful of loads from its component, its transform, its body and its
-// sprite's transform, each in a block of its own: memory latency, not work, is what the pass
-// costs. The bullet itself is fetched far ahead, what it points at once it has arrived.
-void Prefetch(const std::vector<Bullet*>& raw, size_t i, size_t n) {
-    constexpr size_t kFar = 12, kNear = 6;
-    if (i + kFar < n)
-        if (const Bullet* a = raw[i + kFar]) {
-            const char* p = reinterpret_cast<const char*>(a);
-            for (size_t off = 0; off < sizeof(Bullet); off += 64) __builtin_prefetch(p + off);
-        }
-    if (i + kNear < n)
-        if (const Bullet* a = raw[i + kNear]) a->PrefetchStep();
-}
-}  // namespace
-
 void BulletManager::OnPhysicsStep() {
     SimulationCost::Span span(&cost);
     const Bullet::StepContext ctx = Bullet::StepContext::Current();
     for (BulletList& list : bullets) {
         // Bullets made during the pass start stepping next time, as the engine's own pass does.
         const size_t n = list.raw.size();
+        constexpr size_t kAhead = 4;
         for (size_t i = 0; i < n && i < list.raw.size(); ++i) {
-            Prefetch(list.raw, i, n);
+            if (i + kAhead < n)
+                if (Bullet* a = list.raw[i + kAhead]) __builtin_prefetch(a);
             Bullet* b = list.raw[i];
             if (!b || !b->Steps()) continue;
             // A fault ends only this bullet's step, logged as the engine logs a hook's.
