@@ -12,6 +12,14 @@
 
 namespace gw {
 
+// One stored copy of each content path handles hold: a handle copied into every pooled object
+// (a bullet's sprite) then costs a pointer, not a string of its own on the heap.
+const std::string* InternAssetPath(std::string path);
+inline const std::string* EmptyAssetPath() {
+    static const std::string* const empty = InternAssetPath({});
+    return empty;
+}
+
 template <class T>
 class AssetCache {
 public:
@@ -39,7 +47,8 @@ class Asset {
 public:
     Asset() = default;
     Asset(std::nullptr_t) {}
-    explicit Asset(std::shared_ptr<T> p, std::string path = {}) : p_(std::move(p)), path_(std::move(path)) {}
+    explicit Asset(std::shared_ptr<T> p, std::string path = {})
+        : p_(std::move(p)), path_(InternAssetPath(std::move(path))) {}
     static Asset Load(const std::string& path) { return Asset(AssetCache<T>::Get(path), path); }
 
     T* get() const { return p_.get(); }
@@ -47,7 +56,7 @@ public:
     T* operator->() const { return Checked(); }
     explicit operator bool() const { return static_cast<bool>(p_); }
     bool operator==(const Asset& o) const { return p_ == o.p_; }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return *path_; }
     const std::shared_ptr<T>& shared() const { return p_; }
 
 private:
@@ -56,7 +65,7 @@ private:
         return p_.get();
     }
     std::shared_ptr<T> p_;
-    std::string path_;
+    const std::string* path_ = EmptyAssetPath();
 };
 
 template <class T>
