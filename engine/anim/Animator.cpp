@@ -219,13 +219,10 @@ bool Animator::FireEvents(float from, float to, bool inclusive) {
 
 void Animator::FireEvent(const AnimationEvent& e, const AnimationClip& clip) {
     if (Component* target = FindBinding(gameObject(), e.method)) {
-        // As Scene::Guard, with the hook's name formatted only for a fault: events fire every frame.
-        try {
-            InvokeMethod(*target, e.method, e.args);
-        } catch (const std::exception& fault) {
-            std::string hook = fmt::format("animation event {} at {}s of {}", e.method, e.time, clip.name);
-            Scene::ReportHookFault(*target, hook.c_str(), fault);
-        }
+        // Events fire every frame: the hook's name is formatted only for a fault.
+        Scene::GuardNamed(
+            *target, [&] { return fmt::format("animation event {} at {}s of {}", e.method, e.time, clip.name); },
+            [&] { InvokeMethod(*target, e.method, e.args); });
         return;
     }
     Log::Error("{}: animation event at {}s of {}: no component here binds {}", DebugName(), e.time, clip.name,

@@ -105,16 +105,9 @@ std::string_view AudioSystem::Intern(std::string_view name) {
 }
 
 std::string_view AudioSystem::SourcePath(const AudioSource& source) {
-    // Names from the root down, into a buffer that keeps its capacity between plays.
+    // Into a buffer that keeps its capacity between plays.
     pathScratch_.clear();
-    auto append = [this](auto& self, const GameObject& o) -> void {
-        if (const GameObject* p = o.parent()) {
-            self(self, *p);
-            pathScratch_ += '/';
-        }
-        pathScratch_ += o.name();
-    };
-    append(append, source.gameObject());
+    source.gameObject().AppendPath(pathScratch_);
     return Intern(pathScratch_);
 }
 

@@ -74,7 +74,10 @@ std::string Content::ReadTextFile(const std::string& path, const std::string& na
 }
 
 nlohmann::json Content::ReadJsonFile(const std::string& path, const std::string& name) {
-    const std::string text = ReadTextFile(path, name);
+    return ParseJson(ReadTextFile(path, name), name);
+}
+
+nlohmann::json Content::ParseJson(const std::string& text, const std::string& name) {
     try {
         return JsonText::Parse(text, JsonText::kContentDepth);
     } catch (const JsonTextError& e) {

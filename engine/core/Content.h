@@ -29,6 +29,8 @@ public:
     // The same for a file path taken as it is; `name` is how messages call the file.
     static std::string ReadTextFile(const std::string& path, const std::string& name);
     static nlohmann::json ReadJsonFile(const std::string& path, const std::string& name);
+    // Parses text already read, with the same checks and messages as ReadJsonFile.
+    static nlohmann::json ParseJson(const std::string& text, const std::string& name);
 };
 
 }  // namespace gw

@@ -38,7 +38,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& pat
         ScenePrototype fresh;
         {
             LoadListing listing(fresh.loaded);
-            fresh.roots = FromJson(Content::ReadJsonFile(full, path), path);
+            fresh.roots = FromJson(Content::ParseJson(text, path), path);
         }
         fresh.text = std::move(text);
         fresh.built = true;
@@ -49,7 +49,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(const std::string& pat
     p.copies = false;
     p.roots.clear();
     p.loaded.clear();
-    return FromJson(Content::ReadJsonFile(full, path), path);
+    return FromJson(Content::ParseJson(p.text, path), path);  // the file's text, read above
 }
 
 void SceneFile::LoadFileInto(Scene& scene, const std::string& filePath) { scene.AttachRoots(BuildFile(filePath)); }

@@ -34,8 +34,17 @@ GameObject& GameObject::child(size_t i) const {
 }
 
 std::string GameObject::Path() const {
-    if (!parent_) return name_;
-    return parent_->Path() + "/" + name_;
+    std::string out;
+    AppendPath(out);
+    return out;
+}
+
+void GameObject::AppendPath(std::string& out) const {
+    if (parent_) {
+        parent_->AppendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 GameObject* GameObject::Find(std::string_view path) const {

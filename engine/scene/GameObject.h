@@ -50,6 +50,8 @@ public:
     GameObject* Find(std::string_view path) const;
     // "Root/Child/Grandchild".
     std::string Path() const;
+    // The same path added to the end of `out` (a caller that keeps its buffer builds no string).
+    void AppendPath(std::string& out) const;
     // The scene it is in; nullptr while it is being built (a template or scene file not yet attached).
     Scene* scene() const { return scene_; }
     // Destroy was asked for; the object goes at the end of the frame.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Services.h"
@@ -75,10 +76,16 @@ public:
     // Runs one hook of one component, turning an engine fault into one error line.
     template <class Fn>
     static void Guard(Component& c, const char* hook, Fn&& fn) {
+        GuardNamed(
+            c, [hook] { return std::string(hook); }, std::forward<Fn>(fn));
+    }
+    // The same for a hook whose name costs work to build: `name()` runs only for a fault.
+    template <class Name, class Fn>
+    static void GuardNamed(Component& c, Name&& name, Fn&& fn) {
         try {
             fn();
         } catch (const std::exception& e) {
-            ReportHookFault(c, hook, e);
+            ReportHookFault(c, std::string(name()).c_str(), e);
         }
     }
     static void ReportHookFault(Component& c, const char* hook, const std::exception& e);

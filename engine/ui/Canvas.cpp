@@ -50,34 +50,28 @@ void VisitTree(GameObject& o, const Rect& r, const std::function<void(GameObject
 }  // namespace
 
 void ForEachUiObject(Scene& scene, const std::function<void(GameObject&, const Rect&)>& fn) {
-    // The scene's root canvases by sortingOrder, ties in the order they were enabled. A scene has
-    // a few, so an insertion sort into a small array: a hit test every frame the finger is down
-    // allocates nothing (a spill vector takes any beyond the array).
+    // The scene's root canvases by sortingOrder, ties in the order they were enabled, each with a
+    // handle (a callback may destroy a canvas). A scene has a few, so an insertion sort into a
+    // small array: a hit test every frame the finger is down allocates nothing (a spill vector
+    // takes any beyond the array).
+    struct Root {
+        int order = 0;
+        Ref<GameObject> object;
+    };
     constexpr size_t kInline = 16;
-    std::array<Canvas*, kInline> inlineRoots{};
-    std::vector<Canvas*> spill;
-    auto root = [&](size_t i) -> Canvas*& { return i < kInline ? inlineRoots[i] : spill[i - kInline]; };
+    std::array<Root, kInline> inlineRoots;
+    std::vector<Root> spill;
+    auto root = [&](size_t i) -> Root& { return i < kInline ? inlineRoots[i] : spill[i - kInline]; };
     size_t n = 0;
     for (Canvas* c : Canvases()) {
         if (c->gameObject().scene() != &scene || !c->isActiveAndEnabled() || !IsRootCanvas(c->gameObject())) continue;
-        if (n >= kInline) spill.push_back(nullptr);
+        if (n >= kInline) spill.emplace_back();
         size_t i = n++;
-        for (; i > 0 && root(i - 1)->sortingOrder > c->sortingOrder; --i) root(i) = root(i - 1);
-        root(i) = c;
+        for (; i > 0 && root(i - 1).order > c->sortingOrder; --i) root(i) = root(i - 1);
+        root(i) = Root{c->sortingOrder, &c->gameObject()};
     }
-    // Handles: a callback may destroy a canvas.
-    std::array<Ref<GameObject>, kInline> inlineObjs;
-    std::vector<Ref<GameObject>> spillObjs;
-    for (size_t i = 0; i < n; ++i) {
-        if (i < kInline)
-            inlineObjs[i] = &root(i)->gameObject();
-        else
-            spillObjs.emplace_back(&root(i)->gameObject());
-    }
-    for (size_t i = 0; i < n; ++i) {
-        Ref<GameObject>& r = i < kInline ? inlineObjs[i] : spillObjs[i - kInline];
-        if (GameObject* o = r.Get(); o && o->activeInHierarchy()) VisitTree(*o, kScreenRect, fn);
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (GameObject* o = root(i).object.Get(); o && o->activeInHierarchy()) VisitTree(*o, kScreenRect, fn);
 }
 
 }  // namespace gw

@@ -490,7 +490,7 @@ Snapshot Autopilot::TakeSnapshot() {
         if (glm::length(mb.velocity) > 60.0f) mb.velocity = vec2(0.0f);
         seen[b] = mb.position;
         s.bullets.push_back(mb);
-        arcs += b->GetComponent<OldBullet>() != nullptr;
+        if (opt_.rampTable) arcs += b->GetComponent<OldBullet>() != nullptr;
     }
     lastBulletPos_ = std::move(seen);
     lastArcBulletCount_ = arcs;
