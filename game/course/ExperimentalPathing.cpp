@@ -224,13 +224,15 @@ void ExperimentalPathing::ApplyPendingTurn(const Camera& cam) {
     PlayDirectionAnimation();
 }
 
-float ExperimentalPathing::DistanceToTurnWindow(const GameObject& corner, const Camera& cam) const {
-    vec3 axis = DirectionVector(curDirection);
-    vec3 offset = corner.transform().position() - cam.transform().position();
-    float along = glm::dot(offset, axis);
+float ExperimentalPathing::TurnWindowAlong(const Camera& cam) const {
     vec2 half = cam.halfExtents();
-    float halfView = axis.x != 0 ? half.x : half.y - std::max(turnClearance, 0.0f);
-    return along + PathHalfWidth() - (halfView + 0.05f);
+    float halfView = DirectionVector(curDirection).x != 0 ? half.x : half.y - std::max(turnClearance, 0.0f);
+    return halfView + 0.05f - PathHalfWidth();
+}
+
+float ExperimentalPathing::DistanceToTurnWindow(const GameObject& corner, const Camera& cam) const {
+    vec3 offset = corner.transform().position() - cam.transform().position();
+    return glm::dot(offset, DirectionVector(curDirection)) - TurnWindowAlong(cam);
 }
 
 float ExperimentalPathing::SecondsToTurn() const {
@@ -247,6 +249,13 @@ float ExperimentalPathing::SecondsToTurn() const {
     return kNever;
 }
 
+bool ExperimentalPathing::AcrossStretchAt(vec2 centre, vec2 half, vec3 crossing) const {
+    const vec3 axis = DirectionVector(curDirection);
+    const float across = std::abs(glm::dot(vec3(centre, 0) - crossing, axis));
+    const float extent = axis.x != 0 ? half.x : half.y;
+    return across < PathHalfWidth() + extent;
+}
+
 bool ExperimentalPathing::OnComingStretch(vec2 centre, vec2 half) const {
     const Camera* cam = Camera::main();
     if (!cam || !cornerSpawned || curDirection == nextDirection) return false;
@@ -256,12 +265,17 @@ bool ExperimentalPathing::OnComingStretch(vec2 centre, vec2 half) const {
         // Until the turn the corner moves back along the travel; it turns the course once it has
         // come the distance to the turn window, and the new stretch runs through it there.
         const vec3 axis = DirectionVector(curDirection);
-        const vec3 crossing = t->transform().position() - axis * std::max(DistanceToTurnWindow(*t, *cam), 0.0f);
-        const float across = std::abs(glm::dot(vec3(centre, 0) - crossing, axis));
-        const float extent = axis.x != 0 ? half.x : half.y;
-        return across < PathHalfWidth() + extent;
+        return AcrossStretchAt(centre, half,
+                               t->transform().position() - axis * std::max(DistanceToTurnWindow(*t, *cam), 0.0f));
     }
     return false;
+}
+
+bool ExperimentalPathing::OnTurnBand(vec2 centre, vec2 half) const {
+    const Camera* cam = Camera::main();
+    if (!cam) return false;
+    return AcrossStretchAt(centre, half,
+                           cam->transform().position() + DirectionVector(curDirection) * TurnWindowAlong(*cam));
 }
 
 GameObject* ExperimentalPathing::CheckTurns(GameObject* path) {

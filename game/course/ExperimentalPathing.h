@@ -86,6 +86,10 @@ public:
     // takes after the turn already laid: the band, the path's width, through the place where the
     // corner's crossing will be when the course turns. False when no turn is coming.
     bool OnComingStretch(gw::vec2 centre, gw::vec2 half) const;
+    // Whether a box lies across the band where any turn from the current travel lays its new
+    // stretch: the turn window sits at a fixed place in the view, so a box there is crossed by the
+    // next turn whichever way it goes, laid or not.
+    bool OnTurnBand(gw::vec2 centre, gw::vec2 half) const;
     void StartIntermission();
 
     // True when the renderer's world box is wholly or partly inside the camera's view.
@@ -101,6 +105,10 @@ private:
     // How much further, along the travel, the corner moves before its crossing reaches the place
     // where the course turns (0 or less: it is there).
     float DistanceToTurnWindow(const gw::GameObject& corner, const gw::Camera& cam) const;
+    // Where, along the travel from the camera, the crossing of a corner stands when it turns the course.
+    float TurnWindowAlong(const gw::Camera& cam) const;
+    // Whether a box lies across the new stretch of a turn whose crossing is at `crossing`.
+    bool AcrossStretchAt(gw::vec2 centre, gw::vec2 half, gw::vec3 crossing) const;
     gw::GameObject* CheckTurns(gw::GameObject* path);
     void PlayDirectionAnimation();
     gw::Sequence IntermissionTimer(float t);

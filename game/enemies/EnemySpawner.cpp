@@ -114,6 +114,11 @@ bool EnemySpawner::OnComingStretch(const gw::GameObject& spawnPoint) const {
     return path && path->OnComingStretch(gw::vec2(spawnPoint.transform().position()), footprint * 0.5f);
 }
 
+bool EnemySpawner::OnTurnBand(const gw::GameObject& spawnPoint) const {
+    const ExperimentalPathing* path = difficultyController ? difficultyController->pathController.Get() : nullptr;
+    return path && path->OnTurnBand(gw::vec2(spawnPoint.transform().position()), footprint * 0.5f);
+}
+
 int32_t EnemySpawner::ArcObelisksStanding() const {
     return static_cast<int32_t>(
         std::count_if(arcStanding_.begin(), arcStanding_.end(), [&](const gw::Ref<gw::GameObject>& o) {
@@ -139,7 +144,9 @@ bool EnemySpawner::SpawnEnemy(bool arc) {
     // An obelisk stands in the water beside the course, never on the stone the character runs
     // on nor where the stretch after a coming turn will run: the draw is among the points whose
     // whole footprint is water now and off that stretch (when none is, as on a course with no
-    // water colliders, among those off it, and failing that among all).
+    // water colliders, among those off it, and failing that among all). Of those it takes the
+    // ones off the band where the next turn, whenever it comes, lays its stretch, if any are: an
+    // obelisk raised there would sink again at that turn, its patterns cut short.
     std::vector<gw::GameObject*> points, offStretch;
     for (auto& ref : obeliskSpawnLocations) {
         gw::GameObject* p = ref.Get();
@@ -150,6 +157,8 @@ bool EnemySpawner::SpawnEnemy(bool arc) {
     if (points.empty()) points = offStretch;
     if (points.empty())
         for (auto& ref : obeliskSpawnLocations) points.push_back(ref.Get());
+    if (std::any_of(points.begin(), points.end(), [&](gw::GameObject* p) { return p && !OnTurnBand(*p); }))
+        std::erase_if(points, [&](gw::GameObject* p) { return !p || OnTurnBand(*p); });
     int count = static_cast<int>(points.size());
     gw::GameObject* point = gw::At(points, rng.Range(0, count), "obeliskSpawnLocations");
     // Up to five new picks avoid a taken point; the sixth pick stands even if taken.

@@ -62,6 +62,7 @@ private:
     bool IsOccupied(const gw::GameObject* spawnPoint) const;
     bool StandsInWater(const gw::GameObject& spawnPoint) const;
     bool OnComingStretch(const gw::GameObject& spawnPoint) const;
+    bool OnTurnBand(const gw::GameObject& spawnPoint) const;
     // Whether a free arc obelisk place is filled now (by its chance).
     bool DrawArcObelisk();
     int32_t ArcObelisksStanding() const;

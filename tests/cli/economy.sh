@@ -119,7 +119,8 @@ expect "invincible" "$(val DragPlayer invincible)" true
 expect "gray" "$(val SpriteRenderer color Player/Skin)" "[0.5,0.5,0.5,1]"
 call DragPlayer KillPlayer '["Bullet"]'
 expect "a hit does nothing" "$(val DragPlayer dead)/$(val DragPlayer extraLives)" "false/0"
-step 90
+# Looked at as it ends: the obelisks keep firing, and a later hit would flash the skin red.
+for _ in $(seq 1 40); do step 5; [ "$(val DragPlayer invincible)" = false ] && break; done
 expect "white again" "$(val SpriteRenderer color Player/Skin)" "[1,1,1,1]"
 call DragPlayer MakePurchase '[0, 1]'
 q '{"op":"get","path":"Player"}'; scale=$(jq '.localScale[0]' <<<"$A")

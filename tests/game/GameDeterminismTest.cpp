@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint64_t kPinnedHash = 0xc0df1a22f442a089;
+constexpr uint64_t kPinnedHash = 0xc67ff5945701aa60;
 constexpr uint64_t kSeed = 7;
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kMenuFrames = 720;   // start-up, intro and menu: 12 s

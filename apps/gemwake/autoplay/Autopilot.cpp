@@ -29,6 +29,7 @@
 #include "game/gems/Gem.h"
 #include "game/monetization/PowerupListings.h"
 #include "game/monetization/ShopMenu.h"
+#include "game/player/BulletClear.h"
 #include "game/player/DragPlayer.h"
 #include "game/progress/CurrentRunMetrics.h"
 #include "game/progress/GameData.h"
@@ -47,6 +48,7 @@ constexpr double kReloadWait = 3.0;                               // game second
 constexpr double kMenuWait = 60.0;                                // game seconds the menu may take to appear
 constexpr double kStalledCourse = 20.0;                           // game seconds without distance during a run
 constexpr double kReviveWait = 10.0;                              // game seconds a continue may take to revive
+constexpr double kSettleSeconds = 6.0;  // game seconds the obelisks take to fill an emptied screen again
 
 template <class T>
 T* FindComponent(Scene& scene) {
@@ -388,6 +390,11 @@ void Autopilot::CountLevel() {
     l.bulletSeconds += dt * static_cast<double>(lastBulletCount_);
     l.arcBulletSeconds += dt * static_cast<double>(lastArcBulletCount_);
     l.maxBullets = std::max(l.maxBullets, static_cast<int>(lastBulletCount_));
+    if (player->bulletClear && player->bulletClear->enabled()) disturbedAt_ = totalSeconds_;
+    if (totalSeconds_ - std::max(disturbedAt_, phaseSince_) > kSettleSeconds) {
+        l.settledSeconds += dt;
+        l.settledBulletSeconds += dt * static_cast<double>(lastBulletCount_);
+    }
     l.speedSeconds += dt * path->pathSpeed;
     l.gemsPlaced += placed;
     l.gemsPicked += pickedNow;
@@ -409,6 +416,8 @@ void Autopilot::PrintRampTable() {
                   {"gemsPicked", l.gemsPicked},
                   {"bulletSeconds", round1(l.bulletSeconds)},
                   {"arcBulletSeconds", round1(l.arcBulletSeconds)},
+                  {"settledSeconds", round1(l.settledSeconds)},
+                  {"settledBulletSeconds", round1(l.settledBulletSeconds)},
                   {"speedSeconds", round1(l.speedSeconds)},
                   {"hits", l.hits},
                   {"deaths", l.deaths}};

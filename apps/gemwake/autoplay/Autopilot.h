@@ -73,6 +73,11 @@ struct LevelStats {
     int hits = 0;  // hits the trail or a spare life absorbed
     int deaths = 0;
     int runs = 0;  // runs that played on this level
+    // The same bullet counts over the settled seconds alone: not within kSettleSeconds of a
+    // clearing wave (every absorbed hit sends one), a revive or the run's start, which empty
+    // the screen whatever the level's values are.
+    double settledSeconds = 0;
+    double settledBulletSeconds = 0;
 };
 
 class Autopilot {
@@ -157,6 +162,7 @@ private:
     int newGems_ = 0;                                      // gems first seen in the last snapshot
     size_t lastBulletCount_ = 0;
     size_t lastArcBulletCount_ = 0;
+    double disturbedAt_ = 0;  // the last clearing wave, revive or run start (ramp table)
     int lastGemsPicked_ = 0;
     int lastLevel_ = -1000000;
     int boatTapsDone_ = 0;

@@ -533,6 +533,31 @@ protected:
             }
         return out;
     }
+
+    // A level of one obelisk, at spawn points down both sides of the view as in the game.
+    EnemySpawner& MakeSpawner(ExperimentalPathing& p) {
+        GameObject& dc = scene().CreateObject("DifficultyController");
+        dc.SetActive(false);
+        auto& difficulty = dc.AddComponent<ExperimentalDifficulty>();
+        difficulty.SetEnabled(false);
+        difficulty.pathController = &p;
+        difficulty.curLevel = 0;
+        dc.SetActive(true);
+        auto& spawner = scene().CreateObject("Enemies").AddComponent<EnemySpawner>();
+        spawner.difficultyController = &difficulty;
+        spawner.obelisk = {TemplateRef(Template::FromJson(Json::parse(R"({"name": "Obelisk", "tag": "Enemy",
+            "components": [{"type": "EnemyController"}]})"),
+                                                          "test/obelisk"),
+                                       "test/obelisk")};
+        for (float y : {6.0f, 2.6f, -0.8f, -4.2f})
+            for (float x : {-4.75f, 4.75f}) {
+                GameObject& point = scene().CreateObject("Spawn", &spawner.gameObject());
+                point.transform().SetPosition({x, y, 0});
+                spawner.obeliskSpawnLocations.emplace_back(&point);
+            }
+        p.enemySpawner = &spawner;
+        return spawner;
+    }
 };
 
 TEST_F(ComingStretch, PredictedWhenTheCornerIsLaidIsWhereTheCourseRunsAfterTheTurn) {
@@ -572,33 +597,52 @@ TEST_F(ComingStretch, PredictedWhenTheCornerIsLaidIsWhereTheCourseRunsAfterTheTu
     EXPECT_EQ(Errors(), 0);
 }
 
+TEST_F(ComingStretch, TheTurnBandKnownBeforeAnyCornerIsLaidIsWhereTheNextTurnRuns) {
+    Random::Global().Seed(9);
+    auto& p = MakeCourse(8);
+    p.changeTimer = 0;
+    p.changeChance = -1;
+    const float step = 8.0f / 60.0f;
+    int turns = 0, predictedTurns = 0;
+    std::vector<std::pair<vec2, bool>> predicted;
+    Dir dir = p.curDirection;
+    for (int f = 0; f < 20000 && turns < 4; ++f) {
+        Step();
+        if (p.curDirection != dir) {
+            const vec3 crossing = p.pathObjects[0]->transform().position();
+            const vec3 axis = ExperimentalPathing::DirectionVector(dir);
+            int checked = 0;
+            for (const Probe& probe : Probes(crossing, axis, 3.84f, step + 0.05f))
+                for (auto& [at, was] : predicted)
+                    if (at == probe.at) {
+                        EXPECT_EQ(was, probe.across) << "turn " << turns << " at " << at.x << ", " << at.y;
+                        ++checked;
+                    }
+            if (!predicted.empty()) {
+                EXPECT_GT(checked, 200);
+                ++predictedTurns;
+            }
+            predicted.clear();
+            dir = p.curDirection;
+            ++turns;
+        } else if (predicted.empty() && !p.cornerSpawned) {
+            // Straight travel, no corner laid yet: which way the next turn goes is not drawn.
+            for (const Probe& probe : Probes({0, 0, 0}, {1, 0, 0}, 0, -1))
+                predicted.emplace_back(probe.at, p.OnTurnBand(probe.at, kHalfFootprint));
+        }
+    }
+    EXPECT_EQ(turns, 4);
+    EXPECT_GE(predictedTurns, 2) << "the band was never asked before a corner was laid";
+    EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
     Random::Global().Seed(11);
     scene().CreateObject("Player").SetTag("Player");
     auto& p = MakeCourse(8);
     p.changeTimer = 0;
     p.changeChance = -1;
-    // A level of one obelisk, at spawn points down both sides of the view as in the game.
-    GameObject& dc = scene().CreateObject("DifficultyController");
-    dc.SetActive(false);
-    auto& difficulty = dc.AddComponent<ExperimentalDifficulty>();
-    difficulty.SetEnabled(false);
-    difficulty.pathController = &p;
-    difficulty.curLevel = 0;
-    dc.SetActive(true);
-    auto& spawner = scene().CreateObject("Enemies").AddComponent<EnemySpawner>();
-    spawner.difficultyController = &difficulty;
-    spawner.obelisk = {TemplateRef(Template::FromJson(Json::parse(R"({"name": "Obelisk", "tag": "Enemy",
-        "components": [{"type": "EnemyController"}]})"),
-                                                      "test/obelisk"),
-                                   "test/obelisk")};
-    for (float y : {6.0f, 2.6f, -0.8f, -4.2f})
-        for (float x : {-4.75f, 4.75f}) {
-            GameObject& point = scene().CreateObject("Spawn", &spawner.gameObject());
-            point.transform().SetPosition({x, y, 0});
-            spawner.obeliskSpawnLocations.emplace_back(&point);
-        }
-    p.enemySpawner = &spawner;
+    EnemySpawner& spawner = MakeSpawner(p);
     spawner.StartEnemies();
     int turns = 0, moved = 0;
     Dir dir = p.curDirection;
@@ -622,6 +666,31 @@ TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
     }
     EXPECT_EQ(turns, 6);
     EXPECT_GT(moved, 0) << "no obelisk ever had to make way: the case was not met";
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(ComingStretch, AnObeliskRisesOffTheBandOfTheNextTurn) {
+    Random::Global().Seed(3);
+    scene().CreateObject("Player").SetTag("Player");
+    auto& p = MakeCourse(8);
+    p.changeTimer = 0;
+    p.changeChance = -1;
+    EnemySpawner& spawner = MakeSpawner(p);
+    spawner.StartEnemies();
+    // The obelisk is taken away every few frames, so its replacements rise in straight travel,
+    // in turns and after them; half the points down each side lie across the next turn's band.
+    int placed = 0;
+    for (int f = 0; f < 3000; ++f) {
+        const Dir dir = p.curDirection;
+        if (f % 7 == 0) scene().Destroy(spawner.activeObelisks[0].first.Get());
+        Step();
+        ASSERT_EQ(spawner.activeObelisks.size(), 1u) << "frame " << f;
+        if (f % 7 != 0 || p.curDirection != dir) continue;
+        const vec3 point = spawner.activeObelisks[0].second->transform().position();
+        EXPECT_FALSE(p.OnTurnBand(vec2(point), kHalfFootprint)) << "frame " << f << ": raised where the next turn runs";
+        ++placed;
+    }
+    EXPECT_GT(placed, 300);
     EXPECT_EQ(Errors(), 0);
 }
 
