@@ -91,11 +91,15 @@ void EnemySpawner::ClearComingStretch() {
         if (!go || go->IsDestroyed() || !p || !OnComingStretch(*p)) continue;
         // Paused for its patterns: it sinks the way it always ends. Still rising (the first half
         // of its clip): it goes now. Already sinking: it is gone before the stretch gets there.
+        // An arc obelisk has no sinking to come (its clip ends standing, and it stands until its
+        // health runs out), so it goes now whatever its clip has done.
         ObeliskAnimation* anim = go->GetComponentInChildren<ObeliskAnimation>();
         gw::Animator* animator = anim ? anim->GetComponent<gw::Animator>() : nullptr;
-        if (animator && !animator->enabled())
+        const bool arc = std::any_of(arcStanding_.begin(), arcStanding_.end(),
+                                     [&](const gw::Ref<gw::GameObject>& a) { return a.Get() == go; });
+        if (!arc && animator && !animator->enabled())
             anim->ContinueAnimation();
-        else if (!animator || animator->normalizedTime() < 0.5f)
+        else if (arc || !animator || animator->normalizedTime() < 0.5f)
             go->scene()->Destroy(go);
     }
 }

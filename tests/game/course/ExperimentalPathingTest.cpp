@@ -669,6 +669,53 @@ TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
     EXPECT_EQ(Errors(), 0);
 }
 
+TEST_F(ComingStretch, AnArcObeliskOnTheStretchAfterATurnGoesThoughItsClipHasEnded) {
+    Random::Global().Seed(11);
+    scene().CreateObject("Player").SetTag("Player");
+    auto& p = MakeCourse(8);
+    p.changeTimer = 0;
+    p.changeChance = -1;
+    EnemySpawner& spawner = MakeSpawner(p);
+    // Risen in 1.5 s and standing on its clip's last frame, as the game's arc obelisk does.
+    spawner.arcObelisk = {TemplateRef(Template::FromJson(Json::parse(R"({"name": "ArcObelisk", "tag": "Enemy",
+        "components": [{"type": "EnemyController"}],
+        "children": [{"name": "Body", "children": [{"name": "Anim",
+            "components": [{"type": "Animator", "defaultState": "Rise",
+                            "states": [{"name": "Rise", "clip": "animations/enemies/arc_obelisk.json"}]},
+                           {"type": "ObeliskAnimation", "top": "Body/Anim/Glow", "bot": "Body/Anim/Ripple"}],
+            "children": [{"name": "Ripple", "active": false}, {"name": "Glow", "active": false}]}]}]})"),
+                                                         "test/arc-obelisk"),
+                                      "test/arc-obelisk")};
+    spawner.arcObeliskFromLevel = 0;
+    spawner.arcObeliskChance = 100;
+    spawner.StartEnemies();
+    int turns = 0, arcsMoved = 0;
+    Dir dir = p.curDirection;
+    for (int f = 0; f < 40000 && turns < 12; ++f) {
+        auto arc = [&]() -> GameObject* {
+            for (auto& e : spawner.activeObelisks)
+                if (e.first && e.first->name().starts_with("ArcObelisk")) return e.first.Get();
+            return nullptr;
+        };
+        GameObject* arcBefore = arc();
+        Step();
+        ASSERT_EQ(spawner.activeObelisks.size(), 2u) << "frame " << f;
+        arcsMoved += arcBefore && arc() != arcBefore;
+        if (p.curDirection == dir) continue;
+        const vec3 crossing = p.pathObjects[0]->transform().position();
+        const vec3 axis = ExperimentalPathing::DirectionVector(dir);
+        const float extent = axis.x != 0 ? kHalfFootprint.x : kHalfFootprint.y;
+        for (auto& [o, point] : spawner.activeObelisks)
+            EXPECT_GE(std::fabs(glm::dot(point->transform().position() - crossing, axis)), 3.84f + extent - 0.2f)
+                << "turn " << turns << ": " << o->name() << " stands on the new stretch";
+        dir = p.curDirection;
+        ++turns;
+    }
+    EXPECT_EQ(turns, 12);
+    EXPECT_GT(arcsMoved, 0) << "no arc obelisk ever had to make way: the case was not met";
+    EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(ComingStretch, AnObeliskRisesOffTheBandOfTheNextTurn) {
     Random::Global().Seed(3);
     scene().CreateObject("Player").SetTag("Player");
