@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 #include "engine/app/Engine.h"
+#include "engine/app/FramePacer.h"
 #include "engine/app/RunObserver.h"
 #include "engine/core/Log.h"
 #include "engine/app/Driver.h"
@@ -220,8 +222,10 @@ int Application::Run(const AppOptions& opt, std::istream& in, std::ostream& out,
 #endif
 
         FrameClock clock;
+        FramePacer pacer(headless ? 0.0 : engine.renderer().refreshSeconds());
         for (long long f = 0; (opt.frames < 0 || f < opt.frames) && !engine.quitRequested(); ++f) {
             if (!observer.RunFrame(engine, headless ? opt.dt : clock.Take())) break;
+            if (!headless) std::this_thread::sleep_until(pacer.NextStart(FramePacer::Clock::now()));
             if (!headless && engine.input().paused()) {
                 // In the background no frames run, and the time away counts for nothing.
                 clock.LeaveAt();

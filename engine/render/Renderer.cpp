@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -65,7 +67,16 @@ Renderer::Renderer(bool headless, const nlohmann::json& settings, bool fullscree
         videoInit_ = false;
         throw EngineError("cannot open a window: " + err);
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    const char* named = std::getenv("SDL_RENDER_DRIVER");
+    if (ChooseWindowDriver(HasRenderNode(), named && *named) == WindowDriver::Software) {
+        // The window's pixels through the X server's shared memory, not a GL texture (the
+        // environment variable of the same name still has the last word).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        Log::Info("no GPU: drawing with SDL's software renderer");
+    } else {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
     if (!renderer_) {
         Log::Warning("no accelerated renderer ({}), drawing in software", SDL_GetError());
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -75,6 +86,31 @@ Renderer::Renderer(bool headless, const nlohmann::json& settings, bool fullscree
         DestroyTarget();
         throw EngineError("cannot create a renderer: " + err);
     }
+}
+
+Renderer::WindowDriver Renderer::ChooseWindowDriver(bool hasRenderNode, bool driverNamed) {
+    return hasRenderNode || driverNamed ? WindowDriver::Accelerated : WindowDriver::Software;
+}
+
+bool Renderer::HasRenderNode() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+double Renderer::refreshSeconds() const {
+    SDL_DisplayMode mode{};
+    if (window_) {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+            return 1.0 / mode.refresh_rate;
+    }
+    return 1.0 / 60.0;
 }
 
 Renderer::~Renderer() {

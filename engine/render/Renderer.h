@@ -63,6 +63,16 @@ public:
     bool Capture(PixelImage& out, std::string& error);
     bool headless() const { return headless_; }
 
+    // Which SDL renderer a window draws with. Without a GPU (no DRM render node) the accelerated
+    // one is a software rasteriser too (Mesa's llvmpipe): about 100 ms to start, a thread per core
+    // and some 90 MB more, for three times the CPU our sprites cost in SDL's own software renderer.
+    // So there the software renderer is taken; a driver named in SDL_RENDER_DRIVER is left to SDL.
+    enum class WindowDriver { Accelerated, Software };
+    static WindowDriver ChooseWindowDriver(bool hasRenderNode, bool driverNamed);
+    static bool HasRenderNode();  // a /dev/dri/renderD* device (Linux; true elsewhere)
+    // Seconds between the display's refreshes (1/60 when it does not say).
+    double refreshSeconds() const;
+
     SDL_Window* window() { return window_; }
     SDL_Renderer* sdlRenderer() { return renderer_; }
     // The window's size in window coordinates (what mouse events use); false without a window.
