@@ -534,6 +534,75 @@ protected:
         return out;
     }
 
+    // A course that turns as often as it may, the character beside it.
+    ExperimentalPathing& TurningCourse(uint32_t seed) {
+        Random::Global().Seed(seed);
+        scene().CreateObject("Player").SetTag("Player");
+        auto& p = MakeCourse(8);
+        p.changeTimer = 0;
+        p.changeChance = -1;
+        return p;
+    }
+
+    // Where the band across the view is predicted: once a corner is laid (`OnComingStretch`), or
+    // in straight travel before any is (`OnTurnBand`), when which way the next turn goes is not drawn.
+    enum class Predict { LaidCorner, TurnBand };
+
+    // Four turns of a course at speed 8: at each, the prediction taken before it matches, probe
+    // by probe, the band the new stretch really runs in, and no turn is coming any more. Returns
+    // how many of the turns had been predicted.
+    int PredictedTurns(uint32_t seed, Predict mode) {
+        auto& p = TurningCourse(seed);
+        const float step = 8.0f / 60.0f;
+        int turns = 0, predictedTurns = 0;
+        std::vector<std::pair<vec2, bool>> predicted;
+        Dir dir = p.curDirection;
+        for (int f = 0; f < 20000 && turns < 4; ++f) {
+            Step();
+            if (p.curDirection != dir) {
+                // The band of the new stretch runs through the corner's crossing, across the old travel.
+                const vec3 crossing = p.pathObjects[0]->transform().position();
+                const vec3 axis = ExperimentalPathing::DirectionVector(dir);
+                int checked = 0;
+                for (const Probe& probe : Probes(crossing, axis, 3.84f, step + 0.05f))
+                    for (auto& [at, was] : predicted)
+                        if (at == probe.at) {
+                            EXPECT_EQ(was, probe.across) << "turn " << turns << " at " << at.x << ", " << at.y;
+                            ++checked;
+                        }
+                if (!predicted.empty()) {
+                    EXPECT_GT(checked, 200);
+                    ++predictedTurns;
+                }
+                EXPECT_FALSE(p.OnComingStretch({0, 0}, kHalfFootprint)) << "no turn is coming any more";
+                predicted.clear();
+                dir = p.curDirection;
+                ++turns;
+            } else if (predicted.empty()) {
+                const bool laid = p.cornerSpawned && p.nextDirection != p.curDirection;
+                if (mode == Predict::LaidCorner ? laid : !p.cornerSpawned)
+                    for (const Probe& probe : Probes({0, 0, 0}, {1, 0, 0}, 0, -1))
+                        predicted.emplace_back(probe.at, mode == Predict::LaidCorner
+                                                             ? p.OnComingStretch(probe.at, kHalfFootprint)
+                                                             : p.OnTurnBand(probe.at, kHalfFootprint));
+            }
+        }
+        EXPECT_EQ(turns, 4);
+        EXPECT_EQ(Errors(), 0);
+        return predictedTurns;
+    }
+
+    // Just after a turn from `dir`: no obelisk stands across the stretch it laid.
+    static void ExpectNoneOnTheNewStretch(const ExperimentalPathing& p, const EnemySpawner& spawner, Dir dir,
+                                          int turn) {
+        const vec3 crossing = p.pathObjects[0]->transform().position();
+        const vec3 axis = ExperimentalPathing::DirectionVector(dir);
+        const float extent = axis.x != 0 ? kHalfFootprint.x : kHalfFootprint.y;
+        for (const auto& [o, point] : spawner.activeObelisks)
+            EXPECT_GE(std::fabs(glm::dot(point->transform().position() - crossing, axis)), 3.84f + extent - 0.2f)
+                << "turn " << turn << ": " << o->name() << " stands on the new stretch";
+    }
+
     // A level of one obelisk, at spawn points down both sides of the view as in the game.
     EnemySpawner& MakeSpawner(ExperimentalPathing& p) {
         GameObject& dc = scene().CreateObject("DifficultyController");
@@ -561,87 +630,15 @@ protected:
 };
 
 TEST_F(ComingStretch, PredictedWhenTheCornerIsLaidIsWhereTheCourseRunsAfterTheTurn) {
-    Random::Global().Seed(5);
-    auto& p = MakeCourse(8);
-    p.changeTimer = 0;
-    p.changeChance = -1;
-    const float step = 8.0f / 60.0f;
-    int turns = 0;
-    std::vector<std::pair<vec2, bool>> predicted;
-    Dir dir = p.curDirection;
-    for (int f = 0; f < 20000 && turns < 4; ++f) {
-        Step();
-        if (p.curDirection != dir) {
-            // The band of the new stretch runs through the corner's crossing, across the old travel.
-            const vec3 crossing = p.pathObjects[0]->transform().position();
-            const vec3 axis = ExperimentalPathing::DirectionVector(dir);
-            ASSERT_FALSE(predicted.empty()) << "turn " << turns << " was never predicted";
-            int checked = 0;
-            for (const Probe& probe : Probes(crossing, axis, 3.84f, step + 0.05f))
-                for (auto& [at, was] : predicted)
-                    if (at == probe.at) {
-                        EXPECT_EQ(was, probe.across) << "turn " << turns << " at " << at.x << ", " << at.y;
-                        ++checked;
-                    }
-            EXPECT_GT(checked, 200);
-            EXPECT_FALSE(p.OnComingStretch({0, 0}, kHalfFootprint)) << "no turn is coming any more";
-            predicted.clear();
-            dir = p.curDirection;
-            ++turns;
-        } else if (predicted.empty() && p.cornerSpawned && p.nextDirection != p.curDirection) {
-            for (const Probe& probe : Probes({0, 0, 0}, {1, 0, 0}, 0, -1))
-                predicted.emplace_back(probe.at, p.OnComingStretch(probe.at, kHalfFootprint));
-        }
-    }
-    EXPECT_EQ(turns, 4);
-    EXPECT_EQ(Errors(), 0);
+    EXPECT_EQ(PredictedTurns(5, Predict::LaidCorner), 4) << "a turn came that was never predicted";
 }
 
 TEST_F(ComingStretch, TheTurnBandKnownBeforeAnyCornerIsLaidIsWhereTheNextTurnRuns) {
-    Random::Global().Seed(9);
-    auto& p = MakeCourse(8);
-    p.changeTimer = 0;
-    p.changeChance = -1;
-    const float step = 8.0f / 60.0f;
-    int turns = 0, predictedTurns = 0;
-    std::vector<std::pair<vec2, bool>> predicted;
-    Dir dir = p.curDirection;
-    for (int f = 0; f < 20000 && turns < 4; ++f) {
-        Step();
-        if (p.curDirection != dir) {
-            const vec3 crossing = p.pathObjects[0]->transform().position();
-            const vec3 axis = ExperimentalPathing::DirectionVector(dir);
-            int checked = 0;
-            for (const Probe& probe : Probes(crossing, axis, 3.84f, step + 0.05f))
-                for (auto& [at, was] : predicted)
-                    if (at == probe.at) {
-                        EXPECT_EQ(was, probe.across) << "turn " << turns << " at " << at.x << ", " << at.y;
-                        ++checked;
-                    }
-            if (!predicted.empty()) {
-                EXPECT_GT(checked, 200);
-                ++predictedTurns;
-            }
-            predicted.clear();
-            dir = p.curDirection;
-            ++turns;
-        } else if (predicted.empty() && !p.cornerSpawned) {
-            // Straight travel, no corner laid yet: which way the next turn goes is not drawn.
-            for (const Probe& probe : Probes({0, 0, 0}, {1, 0, 0}, 0, -1))
-                predicted.emplace_back(probe.at, p.OnTurnBand(probe.at, kHalfFootprint));
-        }
-    }
-    EXPECT_EQ(turns, 4);
-    EXPECT_GE(predictedTurns, 2) << "the band was never asked before a corner was laid";
-    EXPECT_EQ(Errors(), 0);
+    EXPECT_GE(PredictedTurns(9, Predict::TurnBand), 2) << "the band was never asked before a corner was laid";
 }
 
 TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
-    Random::Global().Seed(11);
-    scene().CreateObject("Player").SetTag("Player");
-    auto& p = MakeCourse(8);
-    p.changeTimer = 0;
-    p.changeChance = -1;
+    auto& p = TurningCourse(11);
     EnemySpawner& spawner = MakeSpawner(p);
     spawner.StartEnemies();
     int turns = 0, moved = 0;
@@ -653,11 +650,7 @@ TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
         moved += before && spawner.activeObelisks[0].first.Get() != before;
         const vec3 point = spawner.activeObelisks[0].second->transform().position();
         if (p.curDirection != dir) {
-            const vec3 crossing = p.pathObjects[0]->transform().position();
-            const vec3 axis = ExperimentalPathing::DirectionVector(dir);
-            const float extent = axis.x != 0 ? kHalfFootprint.x : kHalfFootprint.y;
-            EXPECT_GE(std::fabs(glm::dot(point - crossing, axis)), 3.84f + extent - 0.2f)
-                << "turn " << turns << ": the obelisk stands on the new stretch";
+            ExpectNoneOnTheNewStretch(p, spawner, dir, turns);
             dir = p.curDirection;
             ++turns;
         } else if (p.cornerSpawned && p.nextDirection != p.curDirection) {
@@ -670,11 +663,7 @@ TEST_F(ComingStretch, NoObeliskStandsOnTheStretchAfterATurn) {
 }
 
 TEST_F(ComingStretch, AnArcObeliskOnTheStretchAfterATurnGoesThoughItsClipHasEnded) {
-    Random::Global().Seed(11);
-    scene().CreateObject("Player").SetTag("Player");
-    auto& p = MakeCourse(8);
-    p.changeTimer = 0;
-    p.changeChance = -1;
+    auto& p = TurningCourse(11);
     EnemySpawner& spawner = MakeSpawner(p);
     // Risen in 1.5 s and standing on its clip's last frame, as the game's arc obelisk does.
     spawner.arcObelisk = {TemplateRef(Template::FromJson(Json::parse(R"({"name": "ArcObelisk", "tag": "Enemy",
@@ -702,12 +691,7 @@ TEST_F(ComingStretch, AnArcObeliskOnTheStretchAfterATurnGoesThoughItsClipHasEnde
         ASSERT_EQ(spawner.activeObelisks.size(), 2u) << "frame " << f;
         arcsMoved += arcBefore && arc() != arcBefore;
         if (p.curDirection == dir) continue;
-        const vec3 crossing = p.pathObjects[0]->transform().position();
-        const vec3 axis = ExperimentalPathing::DirectionVector(dir);
-        const float extent = axis.x != 0 ? kHalfFootprint.x : kHalfFootprint.y;
-        for (auto& [o, point] : spawner.activeObelisks)
-            EXPECT_GE(std::fabs(glm::dot(point->transform().position() - crossing, axis)), 3.84f + extent - 0.2f)
-                << "turn " << turns << ": " << o->name() << " stands on the new stretch";
+        ExpectNoneOnTheNewStretch(p, spawner, dir, turns);
         dir = p.curDirection;
         ++turns;
     }
@@ -717,11 +701,7 @@ TEST_F(ComingStretch, AnArcObeliskOnTheStretchAfterATurnGoesThoughItsClipHasEnde
 }
 
 TEST_F(ComingStretch, AnObeliskRisesOffTheBandOfTheNextTurn) {
-    Random::Global().Seed(3);
-    scene().CreateObject("Player").SetTag("Player");
-    auto& p = MakeCourse(8);
-    p.changeTimer = 0;
-    p.changeChance = -1;
+    auto& p = TurningCourse(3);
     EnemySpawner& spawner = MakeSpawner(p);
     spawner.StartEnemies();
     // The obelisk is taken away every few frames, so its replacements rise in straight travel,
