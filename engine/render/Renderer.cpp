@@ -76,10 +76,10 @@ Renderer::Renderer(bool headless, const nlohmann::json& settings, bool fullscree
         Log::Info("no GPU: drawing with SDL's software renderer");
     } else {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    }
-    if (!renderer_) {
-        Log::Warning("no accelerated renderer ({}), drawing in software", SDL_GetError());
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            Log::Warning("no accelerated renderer ({}), drawing in software", SDL_GetError());
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
     }
     if (!renderer_) {
         std::string err = SDL_GetError();
