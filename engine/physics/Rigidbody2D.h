@@ -75,6 +75,7 @@ public:
     // The colliders whose shapes are on this body.
     const std::vector<Collider*>& attachedColliders() const { return colliders_; }
 
+    Rigidbody2D();
     void Describe(Fields& f) override;
     void OnEnable() override;
     void OnDisable() override;
