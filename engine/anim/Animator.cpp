@@ -55,9 +55,21 @@ Animator::~Animator() {
     if (registeredWith_) registeredWith_->Unregister(this);
 }
 
+void Animator::OnLoaded(const std::string&) { ReserveTargets(); }
+
 void Animator::OnCreate() {
     serial_ = g_nextSerial++;
+    ReserveTargets();
     CheckNames();
+}
+
+void Animator::ReserveTargets() {
+    // Room for the largest clip's tracks, made when the animator is built or copied rather than
+    // when it first plays (a frame of its own otherwise).
+    size_t most = 0;
+    for (const AnimatorState& s : states)
+        if (const AnimationClip* clip = s.clip.get()) most = std::max(most, clip->tracks.size());
+    targets_.reserve(most);
 }
 
 void Animator::OnEnable() {
@@ -73,9 +85,8 @@ void Animator::OnDisable() {
 void Animator::CheckNames() {
     // Names are plain strings in the file, so a typo would only show as a state machine that never
     // moves; say so once, up front.
-    std::set<std::string> seen;
     for (size_t i = 0; i < states.size(); ++i) {
-        if (!seen.insert(states[i].name).second)
+        if (FindState(states[i].name) != static_cast<int>(i))
             Log::Error("{}: states[{}].name: state \"{}\" is listed twice", DebugName(), i, states[i].name);
         if (states[i].speed < 0)
             Log::Error("{}: states[{}].speed: {} is negative; the state will not move", DebugName(), i,

@@ -75,6 +75,7 @@ public:
 
     void Describe(Fields& f) override;
     void Bind(Methods& m) override;
+    void OnLoaded(const std::string& file) override;
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -108,6 +109,7 @@ private:
     bool FireEvents(float from, float to, bool inclusive);
     void Apply(float t);
     void CheckNames();
+    void ReserveTargets();
     void FireEvent(const AnimationEvent& e, const AnimationClip& clip);
     void WarnOnce(const AnimationClip& clip, size_t track, const std::string& message);
 
