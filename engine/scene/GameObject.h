@@ -82,6 +82,11 @@ public:
 
     // Engine internals.
     void AddChild(std::unique_ptr<GameObject> child, bool worldPositionStays = false);
+    // Room for this many components and children (a copy of a tree knows them up front).
+    void Reserve(size_t components, size_t children) {
+        components_.reserve(components);
+        children_.reserve(children);
+    }
     std::unique_ptr<GameObject> DetachChild(GameObject* child);
 
 private:
