@@ -68,7 +68,10 @@ struct Codec<AnimatorUpdateMode> {
 
 class Animator : public Component {
 public:
-    std::vector<AnimatorState> states;
+    // In recycled memory, as the animator itself: a copy of a template's animator allocates
+    // nothing once others have come and gone.
+    using StateList = std::vector<AnimatorState, Recycling<AnimatorState>>;
+    StateList states;
     std::vector<AnimatorTransition> transitions;
     std::string defaultState;
     AnimatorUpdateMode updateMode = AnimatorUpdateMode::Scaled;
@@ -120,7 +123,7 @@ private:
     bool holding_ = false;  // a finished non-looping clip, pose already written
     uint64_t entered_ = 0;  // bumps on every state entry, so an event can tell it changed the state
     std::set<std::string, std::less<>> triggers_;
-    std::vector<Ref<GameObject>> targets_;  // per track of the current clip
+    std::vector<Ref<GameObject>, Recycling<Ref<GameObject>>> targets_;  // per track of the current clip
     std::set<std::string> warned_;
     uint64_t serial_ = 0;
     AnimationSystem* registeredWith_ = nullptr;

@@ -16,6 +16,9 @@ class TypeInfo;
 
 class GameObject : public Object {
 public:
+    // The components in the order they were added (their list in recycled memory, as they are).
+    using ComponentList = std::vector<std::unique_ptr<Component>, Recycling<std::unique_ptr<Component>>>;
+
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
 
@@ -76,7 +79,7 @@ public:
     template <class T>
     T* GetComponentInParent() const;
     Component* GetComponent(std::string_view typeName) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
     std::string DebugName() const override { return Path(); }
 
@@ -110,7 +113,7 @@ private:
     Scene* scene_ = nullptr;
     Transform transform_;
     std::vector<std::unique_ptr<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 }  // namespace gw

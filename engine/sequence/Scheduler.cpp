@@ -199,16 +199,6 @@ void Scheduler::Stop(SequenceHandle h) {
     if (!slots_[innermost].executing) Finish(innermost);
 }
 
-void Scheduler::StopGroup(const std::vector<SequenceHandle>& group) {
-    for (SequenceHandle h : group) MarkStopping(h);
-    // Newest first, by index: `group` may be the owner's own list, which shrinks as they end (a
-    // stop can end several at once), and copying it would allocate on every pooled object's return.
-    for (size_t i = group.size(); i-- > 0;) {
-        if (i >= group.size()) continue;
-        Stop(group[i]);
-    }
-}
-
 void Scheduler::Disown(SequenceHandle h) {
     if (IsRunning(h)) slots_[h.index].owner = nullptr;
 }
