@@ -131,8 +131,12 @@ void Animator::Enter(int state) {
     targets_.clear();
 }
 
-void Animator::SetTrigger(std::string name) { triggers_.insert(std::move(name)); }
-void Animator::ResetTrigger(std::string name) { triggers_.erase(name); }
+// The set triggers are a short list (a name is set at most once): setting one keeps the list's
+// room, where a set would allocate a node each time.
+void Animator::SetTrigger(std::string name) {
+    if (!IsTriggerSet(name)) triggers_.push_back(std::move(name));
+}
+void Animator::ResetTrigger(std::string name) { std::erase(triggers_, name); }
 
 void Animator::Play(std::string stateName) {
     int s = FindState(stateName);
@@ -161,7 +165,7 @@ void Animator::Advance(float dt) {
     // One transition per step: the first listed that the current state and a set trigger allow.
     for (const AnimatorTransition& t : transitions) {
         if (t.from != "" && t.from != "Any" && t.from != Current()->name) continue;
-        auto trig = triggers_.find(t.trigger);
+        auto trig = std::find(triggers_.begin(), triggers_.end(), t.trigger);
         if (trig == triggers_.end()) continue;
         int to = FindState(t.to);
         if (to < 0) continue;  // reported by CheckNames

@@ -18,6 +18,7 @@
 // pose stops writing, so code may move the object afterwards.
 // Events call a bound method on the first component of this object that binds the name; a fault
 // there is logged as one error line and the animation goes on.
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -86,7 +87,9 @@ public:
 
     void SetTrigger(std::string name);
     void ResetTrigger(std::string name);
-    bool IsTriggerSet(const std::string& name) const { return triggers_.count(name) > 0; }
+    bool IsTriggerSet(const std::string& name) const {
+        return std::find(triggers_.begin(), triggers_.end(), name) != triggers_.end();
+    }
     // Starts a state from its beginning (at the next animation step). Unknown names are an EngineError.
     void Play(std::string stateName);
     // The current state's name ("" when there are no states).
@@ -122,7 +125,7 @@ private:
     bool fresh_ = false;    // entered and not yet advanced: events at 0 are still due
     bool holding_ = false;  // a finished non-looping clip, pose already written
     uint64_t entered_ = 0;  // bumps on every state entry, so an event can tell it changed the state
-    std::set<std::string, std::less<>> triggers_;
+    std::vector<std::string, Recycling<std::string>> triggers_;
     std::vector<Ref<GameObject>, Recycling<Ref<GameObject>>> targets_;  // per track of the current clip
     std::set<std::string> warned_;
     uint64_t serial_ = 0;

@@ -18,6 +18,7 @@ class GameObject : public Object {
 public:
     // The components in the order they were added (their list in recycled memory, as they are).
     using ComponentList = std::vector<std::unique_ptr<Component>, Recycling<std::unique_ptr<Component>>>;
+    using ChildList = std::vector<std::unique_ptr<GameObject>, Recycling<std::unique_ptr<GameObject>>>;
 
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
@@ -45,7 +46,7 @@ public:
     // An index outside the children is an EngineError.
     GameObject& child(size_t i) const;
     // @warning A hook may add or remove children: walk by index, or copy first.
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     // Moves this object under `newParent` (nullptr: to the scene root). With worldPositionStays the
     // world placement is kept, else the local one.
     void SetParent(GameObject* newParent, bool worldPositionStays = true);
@@ -112,7 +113,7 @@ private:
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     Transform transform_;
-    std::vector<std::unique_ptr<GameObject>> children_;
+    ChildList children_;
     ComponentList components_;
 };
 

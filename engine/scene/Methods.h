@@ -20,6 +20,10 @@
 
 namespace gw {
 
+// The arguments of a call that takes none: an empty array made once (an array made for each call
+// would allocate).
+const Json& NoArguments();
+
 // How arguments of a bound call resolve references: against the scene of the called component.
 LoadContext CallContext(const std::string& method, const Component& target);
 
@@ -65,13 +69,15 @@ public:
 
 private:
     template <class... V, size_t... I>
-    static std::tuple<V...> Decode(const char* name, const Component& target, const Json& args,
+    static std::tuple<V...> Decode(const char* name, [[maybe_unused]] const Component& target, const Json& args,
                                    std::index_sequence<I...>) {
         if (!args.is_array() || args.size() != sizeof...(V))
             throw EngineError(std::string(name) + " takes " + std::to_string(sizeof...(V)) + " argument(s)");
-        LoadContext ctx = CallContext(name, target);
         std::tuple<V...> values;
-        ((ctx.field = "args[" + std::to_string(I) + "]", Read(args[I], std::get<I>(values), ctx)), ...);
+        if constexpr (sizeof...(V) > 0) {  // a call without arguments needs no context
+            LoadContext ctx = CallContext(name, target);
+            ((ctx.field = "args[" + std::to_string(I) + "]", Read(args[I], std::get<I>(values), ctx)), ...);
+        }
         return values;
     }
     template <class V>
@@ -87,7 +93,7 @@ private:
 };
 
 // Invokes a bound method by name. Unknown methods and bad arguments are EngineErrors.
-Json InvokeMethod(Component& c, std::string_view method, const Json& args = Json::array());
+Json InvokeMethod(Component& c, std::string_view method, const Json& args = NoArguments());
 
 // The first component of `o` (of registered type `type`, when given) that binds `method`, or
 // nullptr: where a button's call, an animation event or the driver's click goes.

@@ -353,7 +353,7 @@ void Scene::ProcessDestructions() {
         const auto goes = [&](const GameObject* o) {
             return std::binary_search(work.going.begin(), work.going.end(), o);
         };
-        const auto take = [&](std::vector<std::unique_ptr<GameObject>>& list) {
+        const auto take = [&](auto& list) {  // a parent's children or the roots
             size_t kept = 0;
             for (auto& p : list) {
                 if (goes(p.get())) {
