@@ -10,7 +10,10 @@ namespace gw {
 // A convex polygon of at most 8 points (object-local, offset added).
 class PolygonCollider2D : public Collider {
 public:
-    std::vector<vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    // In recycled memory, as the collider itself: a new collider's points allocate nothing once
+    // others have come and gone.
+    using PointList = std::vector<vec2, Recycling<vec2>>;
+    PointList points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     void Describe(Fields& f) override;
     bool BuildShape(const ShapeFrame& frame, ShapeSpec& out, const char*& why) const override;
 
@@ -36,7 +39,7 @@ private:
     static constexpr size_t kKept = 8;  // the most points a polygon may have
     std::array<vec2, kKept> lastPoints_{};
     size_t lastCount_ = static_cast<size_t>(-1);  // none remembered yet
-    std::vector<vec2> lastMore_;
+    PointList lastMore_;
 };
 
 }  // namespace gw
