@@ -254,6 +254,16 @@ void Scheduler::ResumePhysicsWaiters() {
     physicsQueue_.erase(physicsQueue_.begin(), physicsQueue_.begin() + static_cast<long>(n));
     for (const Entry& e : scratch2_) Resume(e.slot, e.gen);
     scratch2_.clear();
+    EvenOutScratch();
+}
+
+void Scheduler::EvenOutScratch() {
+    // The scratch lists trade places as they are used: once one has grown, the others grow to it
+    // in the same frame, rather than each in a later frame of its own when it is the one in use.
+    const size_t room = std::max({scratch_.capacity(), scratch2_.capacity(), merged_.capacity()});
+    scratch_.reserve(room);
+    scratch2_.reserve(room);
+    merged_.reserve(room);
 }
 
 void Scheduler::CollectDue(std::vector<Entry>& heap, double now, std::vector<Entry>& out) {
@@ -302,6 +312,7 @@ void Scheduler::ResumeFrameWaiters() {
     scratch2_.swap(scratch_);
     for (const Entry& e : scratch2_) Resume(e.slot, e.gen);
     scratch2_.clear();
+    EvenOutScratch();
 }
 
 }  // namespace gw

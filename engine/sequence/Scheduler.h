@@ -96,6 +96,7 @@ private:
     void Finish(uint32_t slot);
     Entry MakeEntry(uint32_t slot, uint64_t stamp, double wake);
     void CollectDue(std::vector<Entry>& heap, double now, std::vector<Entry>& out);
+    void EvenOutScratch();
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
