@@ -37,8 +37,8 @@ void* operator new(std::size_t n) {
     if (count_new::g_trace > 0) {
         const int keep = count_new::g_trace - 1;
         count_new::g_trace = 0;  // backtrace itself may allocate
-        void* frames[16];
-        const int depth = backtrace(frames, 16);
+        void* frames[48];
+        const int depth = backtrace(frames, 48);
         backtrace_symbols_fd(frames, depth, 2);
         static const char kSeparator[] = "--\n";
         (void)!write(2, kSeparator, sizeof kSeparator - 1);

@@ -55,9 +55,21 @@ Animator::~Animator() {
     if (registeredWith_) registeredWith_->Unregister(this);
 }
 
+void Animator::OnLoaded(const std::string&) { ReserveTargets(); }
+
 void Animator::OnCreate() {
     serial_ = g_nextSerial++;
+    ReserveTargets();
     CheckNames();
+}
+
+void Animator::ReserveTargets() {
+    // Room for the largest clip's tracks, made when the animator is built or copied rather than
+    // when it first plays (a frame of its own otherwise).
+    size_t most = 0;
+    for (const AnimatorState& s : states)
+        if (const AnimationClip* clip = s.clip.get()) most = std::max(most, clip->tracks.size());
+    targets_.reserve(most);
 }
 
 void Animator::OnEnable() {
@@ -73,9 +85,8 @@ void Animator::OnDisable() {
 void Animator::CheckNames() {
     // Names are plain strings in the file, so a typo would only show as a state machine that never
     // moves; say so once, up front.
-    std::set<std::string> seen;
     for (size_t i = 0; i < states.size(); ++i) {
-        if (!seen.insert(states[i].name).second)
+        if (FindState(states[i].name) != static_cast<int>(i))
             Log::Error("{}: states[{}].name: state \"{}\" is listed twice", DebugName(), i, states[i].name);
         if (states[i].speed < 0)
             Log::Error("{}: states[{}].speed: {} is negative; the state will not move", DebugName(), i,
@@ -120,8 +131,12 @@ void Animator::Enter(int state) {
     targets_.clear();
 }
 
-void Animator::SetTrigger(std::string name) { triggers_.insert(std::move(name)); }
-void Animator::ResetTrigger(std::string name) { triggers_.erase(name); }
+// The set triggers are a short list (a name is set at most once): setting one keeps the list's
+// room, where a set would allocate a node each time.
+void Animator::SetTrigger(std::string name) {
+    if (!IsTriggerSet(name)) triggers_.push_back(std::move(name));
+}
+void Animator::ResetTrigger(std::string name) { std::erase(triggers_, name); }
 
 void Animator::Play(std::string stateName) {
     int s = FindState(stateName);
@@ -150,7 +165,7 @@ void Animator::Advance(float dt) {
     // One transition per step: the first listed that the current state and a set trigger allow.
     for (const AnimatorTransition& t : transitions) {
         if (t.from != "" && t.from != "Any" && t.from != Current()->name) continue;
-        auto trig = triggers_.find(t.trigger);
+        auto trig = std::find(triggers_.begin(), triggers_.end(), t.trigger);
         if (trig == triggers_.end()) continue;
         int to = FindState(t.to);
         if (to < 0) continue;  // reported by CheckNames

@@ -18,6 +18,7 @@
 // pose stops writing, so code may move the object afterwards.
 // Events call a bound method on the first component of this object that binds the name; a fault
 // there is logged as one error line and the animation goes on.
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -68,13 +69,17 @@ struct Codec<AnimatorUpdateMode> {
 
 class Animator : public Component {
 public:
-    std::vector<AnimatorState> states;
+    // In recycled memory, as the animator itself: a copy of a template's animator allocates
+    // nothing once others have come and gone.
+    using StateList = std::vector<AnimatorState, Recycling<AnimatorState>>;
+    StateList states;
     std::vector<AnimatorTransition> transitions;
     std::string defaultState;
     AnimatorUpdateMode updateMode = AnimatorUpdateMode::Scaled;
 
     void Describe(Fields& f) override;
     void Bind(Methods& m) override;
+    void OnLoaded(const std::string& file) override;
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -82,7 +87,9 @@ public:
 
     void SetTrigger(std::string name);
     void ResetTrigger(std::string name);
-    bool IsTriggerSet(const std::string& name) const { return triggers_.count(name) > 0; }
+    bool IsTriggerSet(const std::string& name) const {
+        return std::find(triggers_.begin(), triggers_.end(), name) != triggers_.end();
+    }
     // Starts a state from its beginning (at the next animation step). Unknown names are an EngineError.
     void Play(std::string stateName);
     // The current state's name ("" when there are no states).
@@ -108,6 +115,7 @@ private:
     bool FireEvents(float from, float to, bool inclusive);
     void Apply(float t);
     void CheckNames();
+    void ReserveTargets();
     void FireEvent(const AnimationEvent& e, const AnimationClip& clip);
     void WarnOnce(const AnimationClip& clip, size_t track, const std::string& message);
 
@@ -117,8 +125,8 @@ private:
     bool fresh_ = false;    // entered and not yet advanced: events at 0 are still due
     bool holding_ = false;  // a finished non-looping clip, pose already written
     uint64_t entered_ = 0;  // bumps on every state entry, so an event can tell it changed the state
-    std::set<std::string, std::less<>> triggers_;
-    std::vector<Ref<GameObject>> targets_;  // per track of the current clip
+    std::vector<std::string, Recycling<std::string>> triggers_;
+    std::vector<Ref<GameObject>, Recycling<Ref<GameObject>>> targets_;  // per track of the current clip
     std::set<std::string> warned_;
     uint64_t serial_ = 0;
     AnimationSystem* registeredWith_ = nullptr;

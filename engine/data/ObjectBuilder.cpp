@@ -189,6 +189,7 @@ std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map) {
     o->SetLayer(from.layer());
     o->SetActive(from.activeSelf());
     o->transform().CopyLocalPose(from.transform());
+    o->Reserve(from.components().size(), from.childCount());
     for (const auto& fc : from.components()) {
         Component& c = o->AddComponent(fc->type());
         c.SetEnabled(fc->enabled());

@@ -40,6 +40,16 @@ void PushIndexed(std::vector<T*>& list, T& item, int T::*index) {
     list.push_back(&item);
 }
 
+// Every fixture whose box meets the query's, into the world's kept buffer.
+struct Gather : b2QueryCallback {
+    std::vector<b2Fixture*>& found;
+    explicit Gather(std::vector<b2Fixture*>& into) : found(into) { found.clear(); }
+    bool ReportFixture(b2Fixture* f) override {
+        found.push_back(f);
+        return true;
+    }
+};
+
 // Flags of a body's sync record besides its constraint bits.
 constexpr uint32_t kRestore = 8;  // a kinematic move borrowed the velocity for this step
 
@@ -818,21 +828,16 @@ void PhysicsWorld::PhysicsStep(float dt) {
 void PhysicsWorld::KinematicContacts() {
     // Box2D pairs kinematic bodies only with dynamic ones; players and bullets moved kinematically
     // still need to meet static walls and water triggers, so those pairs are found here.
-    std::unordered_set<uint64_t> touching;
-    struct Query : b2QueryCallback {
-        std::vector<b2Fixture*> found;
-        bool ReportFixture(b2Fixture* f) override {
-            found.push_back(f);
-            return true;
-        }
-    } query;
+    // The pairs touching now, in a list kept between steps (a handful at most: searched in place).
+    std::vector<uint64_t>& touching = touchingScratch_;
+    touching.clear();
     for (Rigidbody2D* rb : kinematic_) {  // no hook has run since the sync gathered them
         b2Body* body = rb->body_;
         if (body->GetType() != b2_kinematicBody) continue;
         for (b2Fixture* fa = body->GetFixtureList(); fa; fa = fa->GetNext()) {
-            query.found.clear();
+            Gather query(found_);
             world_->QueryAABB(&query, fa->GetAABB(0));
-            for (b2Fixture* fb : query.found) {
+            for (b2Fixture* fb : found_) {
                 b2Body* other = fb->GetBody();
                 if (other == body || other->GetType() == b2_dynamicBody) continue;
                 Collider* ca = ColliderOf(fa);
@@ -840,7 +845,7 @@ void PhysicsWorld::KinematicContacts() {
                 if (!ca || !cb || !ShouldCollide(*ca, *cb)) continue;
                 uint64_t lo = std::min(ca->serial_, cb->serial_), hi = std::max(ca->serial_, cb->serial_);
                 uint64_t key = (lo << 32) ^ hi;
-                if (touching.count(key)) continue;
+                if (std::find(touching.begin(), touching.end(), key) != touching.end()) continue;
                 // Box2D's collide functions want the polygon first.
                 b2Fixture* f1 = fa;
                 b2Fixture* f2 = fb;
@@ -849,8 +854,8 @@ void PhysicsWorld::KinematicContacts() {
                 if (!SolidContact(*f1->GetShape(), f1->GetBody()->GetTransform(), *f2->GetShape(),
                                   f2->GetBody()->GetTransform(), &m))
                     continue;
-                touching.insert(key);
-                if (kinematicTouching_.count(key)) continue;
+                touching.push_back(key);
+                if (std::binary_search(kinematicTouching_.begin(), kinematicTouching_.end(), key)) continue;
                 ContactEvent ev;
                 ev.a = ColliderOf(f1);
                 ev.b = ColliderOf(f2);
@@ -867,6 +872,7 @@ void PhysicsWorld::KinematicContacts() {
             }
         }
     }
+    std::sort(touching.begin(), touching.end());
     kinematicTouching_.swap(touching);
 }
 
@@ -890,8 +896,13 @@ void Deliver(Collider& c, const char* hook, std::vector<Ref<Component>>& targets
 }  // namespace
 
 void PhysicsWorld::Dispatch() {
-    std::vector<ContactEvent> events;
+    // The events of this step move to a list of their own (hooks may add more for the next one);
+    // both lists keep their room between steps. A dispatch from inside a hook makes its own.
+    std::vector<ContactEvent> events = std::move(spareEvents_);
+    events.clear();
     events.swap(events_);
+    Collision col;
+    col.contacts.swap(spareContacts_);
     for (ContactEvent& ev : events) {
         Collider* a = ev.a.Get();
         Collider* b = ev.b.Get();
@@ -904,7 +915,7 @@ void PhysicsWorld::Dispatch() {
                 Deliver(*ours, "OnTrigger", targets_, [other](Component& comp) { comp.OnTrigger(*other); });
                 continue;
             }
-            Collision col;
+            col.contacts.clear();
             col.collider = other;
             col.otherCollider = ours;
             col.rigidbody = other->attachedRigidbody();
@@ -914,6 +925,10 @@ void PhysicsWorld::Dispatch() {
             Deliver(*ours, "OnCollision", targets_, [&col](Component& comp) { comp.OnCollision(col); });
         }
     }
+    events.clear();
+    spareEvents_ = std::move(events);
+    col.contacts.clear();
+    spareContacts_.swap(col.contacts);
 }
 
 // ---- queries ---------------------------------------------------------------------------------
@@ -924,13 +939,6 @@ bool PhysicsWorld::Accepts(const Collider& c, uint32_t mask) const {
 }
 
 namespace {
-struct Gather : b2QueryCallback {
-    std::vector<b2Fixture*> found;
-    bool ReportFixture(b2Fixture* f) override {
-        found.push_back(f);
-        return true;
-    }
-};
 
 // Nearest the camera (smallest z); ties go to the later collider.
 bool Above(Collider* a, Collider* b) {
@@ -943,7 +951,7 @@ bool Above(Collider* a, Collider* b) {
 
 Collider* PhysicsWorld::OverlapPoint(vec2 p, uint32_t mask) {
     SyncTransforms();
-    Gather g;
+    Gather g(found_);
     b2AABB box;
     box.lowerBound = b2Vec2(p.x - 1e-4f, p.y - 1e-4f);
     box.upperBound = b2Vec2(p.x + 1e-4f, p.y + 1e-4f);
@@ -967,7 +975,7 @@ std::vector<Collider*> PhysicsWorld::OverlapCircleAll(vec2 center, float radius,
     b2CircleShape circle;
     circle.m_radius = std::max(radius, 1e-6f);
     b2Transform at(B2(center), b2Rot(0));
-    Gather g;
+    Gather g(found_);
     b2AABB box;
     box.lowerBound = b2Vec2(center.x - radius, center.y - radius);
     box.upperBound = b2Vec2(center.x + radius, center.y + radius);

@@ -18,11 +18,11 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
 #include "engine/math/Math.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/CollisionMatrix.h"
 #include "engine/scene/Object.h"
 
@@ -171,7 +171,12 @@ private:
     std::vector<Ref<Component>> targets_;  // scratch for contact delivery
     bool reattach_ = false;                // a body came or went: colliders look for their body again
     std::vector<ContactEvent> events_;
-    std::unordered_set<uint64_t> kinematicTouching_;
+    // Kept between steps, so that a step with contacts or a query allocates nothing once warm.
+    std::vector<ContactEvent> spareEvents_;
+    std::vector<ContactPoint2D> spareContacts_;
+    std::vector<b2Fixture*> found_;  // a query's fixtures
+    // Kinematic pairs touching after the last step (sorted), and those of this one.
+    std::vector<uint64_t> kinematicTouching_, touchingScratch_;
     bool stepping_ = false;
 };
 

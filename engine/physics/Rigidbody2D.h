@@ -73,8 +73,10 @@ public:
     b2Body* body() const { return body_; }
     bool inSwarm() const { return swarmIndex_ >= 0; }
     // The colliders whose shapes are on this body.
-    const std::vector<Collider*>& attachedColliders() const { return colliders_; }
+    using ColliderList = std::vector<Collider*, Recycling<Collider*>>;
+    const ColliderList& attachedColliders() const { return colliders_; }
 
+    Rigidbody2D();
     void Describe(Fields& f) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -98,8 +100,8 @@ private:
     // Kept while a kinematic move drives the velocity for one step.
     std::optional<vec2> savedVelocity_;
     std::optional<float> savedAngularVelocity_;
-    vec2 expectedPos_{0, 0};            // frozen axes hold these coordinates
-    std::vector<Collider*> colliders_;  // colliders whose shapes are on this body
+    vec2 expectedPos_{0, 0};  // frozen axes hold these coordinates
+    ColliderList colliders_;  // colliders whose shapes are on this body
     PhysicsWorld* world_ = nullptr;
     int liveIndex_ = -1;
     int allIndex_ = -1;

@@ -60,7 +60,7 @@ SequenceHandle Component::StartSequence(std::string_view name) {
         Log::Warning("{}: cannot start sequence {} while the object is inactive", DebugName(), name);
         return {};
     }
-    return m->start(*this, Json::array());
+    return m->start(*this, NoArguments());
 }
 
 void Component::StopSequence(SequenceHandle h) {

@@ -142,7 +142,7 @@ private:
     size_t frameSlot_ = static_cast<size_t>(-1), stepSlot_ = static_cast<size_t>(-1);
     bool wantsFrame_ = true;  // from the type's HookUse when attached
     bool wantsPhysicsStep_ = true;
-    std::vector<SequenceHandle> sequences_;
+    std::vector<SequenceHandle, Recycling<SequenceHandle>> sequences_;
 };
 
 }  // namespace gw

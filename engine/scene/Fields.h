@@ -336,11 +336,11 @@ struct Codec<quat> {
     static Json Write(const quat& q, SaveContext& ctx) { return Codec<vec3>::Write(QuatToEuler(q), ctx); }
 };
 
-template <class T>
-struct Codec<std::vector<T>> {
-    static void Read(const Json& j, std::vector<T>& v, LoadContext& ctx) {
+template <class T, class A>
+struct Codec<std::vector<T, A>> {
+    static void Read(const Json& j, std::vector<T, A>& v, LoadContext& ctx) {
         if (!j.is_array()) ctx.Fail(std::string("expected an array, got ") + detail::JsonTypeName(j));
-        std::vector<T> out(j.size());
+        std::vector<T, A> out(j.size());
         std::string base = ctx.field;
         for (size_t i = 0; i < j.size(); ++i) {
             ctx.field = base + "[" + std::to_string(i) + "]";
@@ -349,7 +349,7 @@ struct Codec<std::vector<T>> {
         ctx.field = base;
         v = std::move(out);
     }
-    static Json Write(const std::vector<T>& v, SaveContext& ctx) {
+    static Json Write(const std::vector<T, A>& v, SaveContext& ctx) {
         Json a = Json::array();
         for (const T& e : v) a.push_back(Codec<T>::Write(e, ctx));
         return a;
@@ -377,9 +377,9 @@ struct Codec<T, std::enable_if_t<HasDescribe<T>::value && !std::is_base_of_v<Com
 GameObject* ResolveObjectField(const Json& j, LoadContext& ctx);
 std::string ObjectPathFor(const GameObject* o, SaveContext& ctx);
 
-template <class T>
-struct CloneRefs<std::vector<T>> {
-    static void Remap(std::vector<T>& v, const CloneMap& map) {
+template <class T, class A>
+struct CloneRefs<std::vector<T, A>> {
+    static void Remap(std::vector<T, A>& v, const CloneMap& map) {
         if constexpr (!std::is_arithmetic_v<T> && !std::is_enum_v<T>)  // vector<bool> has no T&
             for (T& e : v) CloneRefs<T>::Remap(e, map);
     }

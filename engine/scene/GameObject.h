@@ -16,6 +16,10 @@ class TypeInfo;
 
 class GameObject : public Object {
 public:
+    // The components in the order they were added (their list in recycled memory, as they are).
+    using ComponentList = std::vector<std::unique_ptr<Component>, Recycling<std::unique_ptr<Component>>>;
+    using ChildList = std::vector<std::unique_ptr<GameObject>, Recycling<std::unique_ptr<GameObject>>>;
+
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
 
@@ -42,7 +46,7 @@ public:
     // An index outside the children is an EngineError.
     GameObject& child(size_t i) const;
     // @warning A hook may add or remove children: walk by index, or copy first.
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     // Moves this object under `newParent` (nullptr: to the scene root). With worldPositionStays the
     // world placement is kept, else the local one.
     void SetParent(GameObject* newParent, bool worldPositionStays = true);
@@ -76,12 +80,17 @@ public:
     template <class T>
     T* GetComponentInParent() const;
     Component* GetComponent(std::string_view typeName) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
     std::string DebugName() const override { return Path(); }
 
     // Engine internals.
     void AddChild(std::unique_ptr<GameObject> child, bool worldPositionStays = false);
+    // Room for this many components and children (a copy of a tree knows them up front).
+    void Reserve(size_t components, size_t children) {
+        components_.reserve(components);
+        children_.reserve(children);
+    }
     std::unique_ptr<GameObject> DetachChild(GameObject* child);
 
 private:
@@ -104,8 +113,8 @@ private:
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     Transform transform_;
-    std::vector<std::unique_ptr<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
 };
 
 }  // namespace gw

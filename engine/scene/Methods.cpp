@@ -4,6 +4,11 @@
 
 namespace gw {
 
+const Json& NoArguments() {
+    static const Json none = Json::array();
+    return none;
+}
+
 LoadContext CallContext(const std::string& method, const Component& target) {
     LoadContext ctx;
     ctx.file = "call";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/EngineError.h"
+#include "engine/scene/Recycled.h"
 
 namespace gw {
 
@@ -21,6 +22,11 @@ public:
     uint32_t HandleGeneration() const { return handleGen_; }
     // For error messages: "object path" or "object path/Component".
     virtual std::string DebugName() const = 0;
+
+    // Objects and components live in recycled memory (Recycled.h): one made after another of
+    // its size went reuses that one's block.
+    static void* operator new(std::size_t bytes) { return recycled::Take(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { recycled::Give(p, bytes); }
 
     static Object* Lookup(uint32_t index, uint32_t gen);
 

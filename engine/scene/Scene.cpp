@@ -1,7 +1,6 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
@@ -313,17 +312,20 @@ void Scene::RemoveTree(GameObject& o) {
 }
 
 void Scene::ProcessDestructions() {
-    // OnRemove may destroy or create more; keep going until nothing is left.
+    // OnRemove may destroy or create more; keep going until nothing is left. The queues and the
+    // pass's own lists keep their room between frames: a frame that destroys allocates nothing.
+    // A pass started from inside another's hooks (a nested call) works in lists of its own.
+    Destructions work = std::move(spare_);
     while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
-        std::vector<Ref<Component>> comps;
-        comps.swap(destroyComponentQueue_);
-        for (auto& r : comps)
+        work.comps.clear();
+        work.comps.swap(destroyComponentQueue_);
+        for (auto& r : work.comps)
             if (Component* c = r.Get()) DestroyImmediate(c);
 
-        std::vector<Ref<GameObject>> batch;
-        batch.swap(destroyQueue_);
+        work.batch.clear();
+        work.batch.swap(destroyQueue_);
         sweepingTags_ = true;
-        for (auto& r : batch) {
+        for (auto& r : work.batch) {
             GameObject* o = r.Get();
             if (!o) continue;
             RemoveTree(*o);
@@ -336,36 +338,46 @@ void Scene::ProcessDestructions() {
             tagsToSweep_ = false;
         }
         // Out of their parents' lists and the roots, one pass over each list whatever the batch's
-        // size (erasing one by one is quadratic in a scene of many objects).
-        std::unordered_set<GameObject*> going;
-        std::vector<GameObject*> parents;
-        for (auto& r : batch) {
+        // size (erasing one by one is quadratic in a scene of many objects). The objects going
+        // are sorted for look-up.
+        work.going.clear();
+        work.parents.clear();
+        for (auto& r : work.batch) {
             GameObject* o = r.Get();
             if (!o) continue;  // went with an ancestor
-            going.insert(o);
-            if (o->parent_) parents.push_back(o->parent_);
+            work.going.push_back(o);
+            if (o->parent_) work.parents.push_back(o->parent_);
         }
-        if (going.empty()) continue;
-        std::vector<std::unique_ptr<GameObject>> owned;
-        const auto take = [&](std::vector<std::unique_ptr<GameObject>>& list) {
+        if (work.going.empty()) continue;
+        std::sort(work.going.begin(), work.going.end());
+        const auto goes = [&](const GameObject* o) {
+            return std::binary_search(work.going.begin(), work.going.end(), o);
+        };
+        const auto take = [&](auto& list) {  // a parent's children or the roots
             size_t kept = 0;
             for (auto& p : list) {
-                if (going.count(p.get())) {
+                if (goes(p.get())) {
                     p->parent_ = nullptr;
-                    owned.push_back(std::move(p));
+                    work.owned.push_back(std::move(p));
                 } else {
                     list[kept++] = std::move(p);
                 }
             }
             list.resize(kept);
         };
-        std::sort(parents.begin(), parents.end());
-        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-        for (GameObject* parent : parents)
-            if (!going.count(parent)) take(parent->children_);
+        std::sort(work.parents.begin(), work.parents.end());
+        work.parents.erase(std::unique(work.parents.begin(), work.parents.end()), work.parents.end());
+        for (GameObject* parent : work.parents)
+            if (!goes(parent)) take(parent->children_);
         take(roots_);
-        owned.clear();
+        work.owned.clear();
     }
+    // Whatever the batches left in the lists (handles, objects already gone) is not kept.
+    work.comps.clear();
+    work.batch.clear();
+    work.going.clear();
+    work.parents.clear();
+    spare_ = std::move(work);
     Compact(frames_, true);
     Compact(steps_, false);
 }

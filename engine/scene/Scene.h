@@ -131,6 +131,14 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;
+    // The lists a pass of ProcessDestructions works in, kept with their room between frames.
+    struct Destructions {
+        std::vector<Ref<Component>> comps;
+        std::vector<Ref<GameObject>> batch;
+        std::vector<GameObject*> going, parents;
+        std::vector<std::unique_ptr<GameObject>> owned;
+    };
+    Destructions spare_;
     struct TagList {
         std::string tag;
         std::vector<GameObject*> objects;

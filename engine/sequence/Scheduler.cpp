@@ -199,16 +199,6 @@ void Scheduler::Stop(SequenceHandle h) {
     if (!slots_[innermost].executing) Finish(innermost);
 }
 
-void Scheduler::StopGroup(const std::vector<SequenceHandle>& group) {
-    for (SequenceHandle h : group) MarkStopping(h);
-    // Newest first, by index: `group` may be the owner's own list, which shrinks as they end (a
-    // stop can end several at once), and copying it would allocate on every pooled object's return.
-    for (size_t i = group.size(); i-- > 0;) {
-        if (i >= group.size()) continue;
-        Stop(group[i]);
-    }
-}
-
 void Scheduler::Disown(SequenceHandle h) {
     if (IsRunning(h)) slots_[h.index].owner = nullptr;
 }
@@ -264,6 +254,16 @@ void Scheduler::ResumePhysicsWaiters() {
     physicsQueue_.erase(physicsQueue_.begin(), physicsQueue_.begin() + static_cast<long>(n));
     for (const Entry& e : scratch2_) Resume(e.slot, e.gen);
     scratch2_.clear();
+    EvenOutScratch();
+}
+
+void Scheduler::EvenOutScratch() {
+    // The scratch lists trade places as they are used: once one has grown, the others grow to it
+    // in the same frame, rather than each in a later frame of its own when it is the one in use.
+    const size_t room = std::max({scratch_.capacity(), scratch2_.capacity(), merged_.capacity()});
+    scratch_.reserve(room);
+    scratch2_.reserve(room);
+    merged_.reserve(room);
 }
 
 void Scheduler::CollectDue(std::vector<Entry>& heap, double now, std::vector<Entry>& out) {
@@ -312,6 +312,7 @@ void Scheduler::ResumeFrameWaiters() {
     scratch2_.swap(scratch_);
     for (const Entry& e : scratch2_) Resume(e.slot, e.gen);
     scratch2_.clear();
+    EvenOutScratch();
 }
 
 }  // namespace gw

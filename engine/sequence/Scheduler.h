@@ -30,8 +30,18 @@ public:
     // ended or empty handle.
     void Stop(SequenceHandle h);
     // Stops several sequences as one group (an owner's, all of them): none of them resumes
-    // another while they end.
-    void StopGroup(const std::vector<SequenceHandle>& group);
+    // another while they end. `group` is any list of handles (an owner's own, in whatever memory).
+    template <class List>
+    void StopGroup(const List& group) {
+        for (SequenceHandle h : group) MarkStopping(h);
+        // Newest first, by index: `group` may be the owner's own list, which shrinks as they end
+        // (a stop can end several at once), and copying it would allocate on every pooled
+        // object's return.
+        for (size_t i = group.size(); i-- > 0;) {
+            if (i >= group.size()) continue;
+            Stop(group[i]);
+        }
+    }
     // Forgets the owner of a sequence (its owner is being destroyed).
     void Disown(SequenceHandle h);
     bool IsRunning(SequenceHandle h) const;
@@ -86,6 +96,7 @@ private:
     void Finish(uint32_t slot);
     Entry MakeEntry(uint32_t slot, uint64_t stamp, double wake);
     void CollectDue(std::vector<Entry>& heap, double now, std::vector<Entry>& out);
+    void EvenOutScratch();
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;

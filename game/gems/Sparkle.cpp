@@ -11,7 +11,7 @@ void Sparkle::Bind(gw::Methods& m) { m("AlertObservers", &Sparkle::AlertObserver
 
 void Sparkle::OnStart() { anim = GetComponent<gw::Animator>(); }
 
-void Sparkle::AlertObservers(std::string message) {
+void Sparkle::AlertObservers(std::string_view message) {
     if (message != "AttackAnimationEnded") return;
     if (gw::Scene* s = gameObject().scene()) s->Destroy(&gameObject());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One sparkle: its animation ends by sending "AttackAnimationEnded" to AlertObservers (an
 // animation event), and the sparkle goes. Any other message is ignored.
-#include <string>
+#include <string_view>
 
 #include "engine/anim/Animator.h"
 #include "engine/scene/Component.h"
@@ -15,5 +15,5 @@ public:
     void Bind(gw::Methods& m) override;
     void OnStart() override;
 
-    void AlertObservers(std::string message);
+    void AlertObservers(std::string_view message);
 };

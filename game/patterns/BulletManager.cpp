@@ -34,6 +34,13 @@ void BulletManager::OnCreate() {
     instance = this;
     bullets.clear();
     bullets.resize(bulletTemplates.size());
+    // Room for a pool's first bullets at once: growing a list a few bullets at a time would
+    // allocate in one frame after another while a run's first volleys fill it.
+    const size_t room = static_cast<size_t>(std::clamp(maxPoolSize, 0, kInitialRoom));
+    for (BulletList& list : bullets) {
+        list.bl.reserve(room);
+        list.raw.reserve(room);
+    }
 }
 
 void BulletManager::OnPhysicsStep() {

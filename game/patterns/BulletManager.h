@@ -49,6 +49,8 @@ public:
     int32_t maxBulletsPerPattern = 65536;  // bullets one pattern has in flight
     int32_t maxPoolSize = 65536;           // bullets each pool (one per template) may grow to
     int32_t maxFanOut = 4096;              // bullets in flight that other bullets of a pattern fired
+    // Bullets each pool has room for from the start (no more than maxPoolSize).
+    static constexpr int32_t kInitialRoom = 512;
     static inline gw::Ref<BulletManager> instance;
     gw::Ref<CurrentRunMetrics> metrics;
     // Time this pool's bullets and the patterns firing into it take (the workbench turns it on).

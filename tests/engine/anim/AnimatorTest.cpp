@@ -54,7 +54,7 @@ class AnimatorTest : public test::EngineFixture {
 protected:
     AnimatorTest() : hero(scene().CreateObject("Hero")), recorder(hero.AddComponent<EventRecorder>()) {}
 
-    Animator& AddAnimator(std::vector<AnimatorState> states, std::vector<AnimatorTransition> transitions = {}) {
+    Animator& AddAnimator(Animator::StateList states, std::vector<AnimatorTransition> transitions = {}) {
         Animator& a = hero.AddComponent<Animator>();
         a.states = std::move(states);
         a.transitions = std::move(transitions);

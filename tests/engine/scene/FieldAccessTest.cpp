@@ -30,6 +30,20 @@ public:
     void Reset() { ++resets; }
 };
 
+// Takes its argument in each way a bound method may: by value, by reference, as a view.
+class Caller : public Component {
+public:
+    std::string got;
+    void Bind(Methods& m) override {
+        m("ByValue", &Caller::ByValue);
+        m("ByRef", &Caller::ByRef);
+        m("ByView", &Caller::ByView);
+    }
+    void ByValue(std::string s) { got = "value:" + s; }
+    void ByRef(const std::string& s) { got = "ref:" + s; }
+    void ByView(std::string_view s) { got = "view:" + std::string(s); }
+};
+
 class FieldAccessTest : public EngineFixture {
 protected:
     FieldAccessTest() : holder(scene().CreateObject("Holder")), meter(holder.AddComponent<Meter>()) {
@@ -73,6 +87,20 @@ TEST_F(FieldAccessTest, ACallByNameGoesToTheFirstComponentThatBindsItOrToTheName
     InvokeMethod(*FindBinding(holder, "Reset", "Other"), "Reset");
     EXPECT_EQ(other.resets, 1);
     EXPECT_EQ(meter.count, 3);
+}
+
+TEST_F(FieldAccessTest, ACallsArgumentsReachTheMethodHoweverItTakesThem) {
+    Caller& caller = holder.AddComponent<Caller>();
+    // Longer than a string holds in place: the text lives on the heap and must be handed over whole.
+    const std::string text = "AttackAnimationEnded, and then some";
+    for (const char* method : {"ByValue", "ByRef", "ByView"}) {
+        SCOPED_TRACE(method);
+        caller.got.clear();
+        InvokeMethod(caller, method, Json::array({text}));
+        EXPECT_EQ(caller.got.substr(caller.got.find(':') + 1), text);
+        EXPECT_THROW(InvokeMethod(caller, method, Json::array({3})), EngineError);
+        EXPECT_THROW(InvokeMethod(caller, method, Json::array()), EngineError);
+    }
 }
 
 }  // namespace

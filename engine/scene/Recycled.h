@@ -1,0 +1,43 @@
+#pragma once
+// Recycled memory for the scene's small, short-lived blocks: objects, components and the lists
+// they own. A block given back is kept (by size, in steps of 16 bytes up to kLargest) and handed
+// out again to the next request of its size, so objects made and destroyed all through a run (a
+// sparkle, an arc bullet) reuse the memory of those gone before instead of asking the heap each
+// time. Every block comes from the global operator new the first time, and the keep is bounded
+// (kKeepBytes): past it, blocks go back to the heap.
+//
+// Only the thread that first used it keeps blocks (the game's objects live on the main thread);
+// on any other thread requests go straight to the heap, and a kept block is a heap block either
+// way, so memory may be given back on a thread other than the one it came from.
+#include <cstddef>
+#include <cstdint>
+
+namespace gw {
+
+namespace recycled {
+inline constexpr std::size_t kGranule = 16;
+inline constexpr std::size_t kLargest = 1024;
+inline constexpr std::size_t kKeepBytes = 8u << 20;
+
+void* Take(std::size_t bytes);
+void Give(void* p, std::size_t bytes) noexcept;
+// Bytes kept for reuse now (for tests and tools).
+std::size_t KeptBytes();
+}  // namespace recycled
+
+// A standard allocator over the recycled blocks, for the lists an object or component owns.
+template <class T>
+struct Recycling {
+    using value_type = T;
+    Recycling() = default;
+    template <class U>
+    Recycling(const Recycling<U>&) noexcept {}  // NOLINT: rebinding, as allocators convert
+    T* allocate(std::size_t n) { return static_cast<T*>(recycled::Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { recycled::Give(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const Recycling<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace gw

@@ -1,0 +1,63 @@
+// Recycled memory: a block given back comes out again for a request of its size, never for
+// another size; what is too large, past the bound or on another thread goes to the heap; and
+// objects and the lists they own use it, so one made after another of its kind reuses its memory.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Recycled.h"
+
+namespace gw::test {
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+TEST(Recycled, AGivenBlockComesBackForItsOwnSizeOnly) {
+    void* a = recycled::Take(40);
+    recycled::Give(a, 40);
+    void* other = recycled::Take(80);  // another size: not that block
+    EXPECT_NE(other, a);
+    void* again = recycled::Take(33);  // 33 to 48 bytes share a block size
+    EXPECT_EQ(again, a);
+    recycled::Give(again, 33);
+    recycled::Give(other, 80);
+}
+
+TEST(Recycled, TooLargeOrOnAnotherThreadIsNotKept) {
+    void* mine = recycled::Take(64);
+    const size_t before = recycled::KeptBytes();
+    void* big = recycled::Take(recycled::kLargest + 1);
+    recycled::Give(big, recycled::kLargest + 1);
+    EXPECT_EQ(recycled::KeptBytes(), before);
+    std::thread([mine] {
+        recycled::Give(mine, 64);  // a heap block: freed there, not kept
+        recycled::Give(recycled::Take(64), 64);
+    }).join();
+    EXPECT_EQ(recycled::KeptBytes(), before);
+}
+
+TEST(Recycled, TheKeepIsBounded) {
+    std::vector<void*> blocks;
+    const size_t n = recycled::kKeepBytes / recycled::kLargest + 8;
+    for (size_t i = 0; i < n; ++i) blocks.push_back(recycled::Take(recycled::kLargest));
+    for (void* b : blocks) recycled::Give(b, recycled::kLargest);
+    EXPECT_LE(recycled::KeptBytes(), recycled::kKeepBytes);
+    for (void*& b : blocks) b = recycled::Take(recycled::kLargest);  // leave the keep as found
+    for (void* b : blocks) ::operator delete(b);
+}
+
+TEST(Recycled, AnObjectMadeAfterAnotherOfItsKindReusesItsMemory) {
+    auto first = std::make_unique<GameObject>("Sparkle");
+    const void* where = first.get();
+    first.reset();
+    auto second = std::make_unique<GameObject>("Sparkle");
+    EXPECT_EQ(second.get(), where);
+    EXPECT_EQ(second->name(), "Sparkle");
+}
+
+#endif
+
+}  // namespace
+}  // namespace gw::test
