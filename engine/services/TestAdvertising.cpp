@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -499,25 +501,46 @@ void TestAdvertising::BuildOverlay() {
     bannerStrip_ = &strip;
 }
 
+namespace {
+
+// A label's text, written only when it changes and formatted on the stack: the overlay is
+// refreshed every frame an advertisement shows, and a string made each frame is a hitch.
+void SetText(Text& label, std::string_view text) {
+    if (label.text != text) label.text.assign(text);
+}
+
+template <class... A>
+void SetFormatted(Text& label, fmt::format_string<A...> f, A&&... a) {
+    fmt::memory_buffer buf;
+    fmt::format_to(std::back_inserter(buf), f, std::forward<A>(a)...);
+    SetText(label, std::string_view(buf.data(), buf.size()));
+}
+
+}  // namespace
+
 void TestAdvertising::RefreshOverlay() {
-    if (footerLabel_)
-        footerLabel_->text = initialized_
-                                 ? fmt::format("game {} \u00b7 {}", gameId_, testMode_ ? "test mode" : "test provider")
-                                 : std::string("not initialized");
+    if (footerLabel_) {
+        if (initialized_)
+            SetFormatted(*footerLabel_, "game {} \u00b7 {}", gameId_, testMode_ ? "test mode" : "test provider");
+        else
+            SetText(*footerLabel_, "not initialized");
+    }
     if (!showing_) return;
     const Showing& s = *showing_;
     bool rewarded = s.kind == TestAdSettings::Kind::Rewarded;
     double left = std::max(0.0, s.duration - s.elapsed);
     int secs = static_cast<int>(std::ceil(left - 1e-9));
-    if (kindLabel_) kindLabel_->text = rewarded ? "REWARDED VIDEO" : "INTERSTITIAL VIDEO";
-    if (placementLabel_) placementLabel_->text = fmt::format("placement \"{}\"", s.placement);
+    if (kindLabel_) SetText(*kindLabel_, rewarded ? "REWARDED VIDEO" : "INTERSTITIAL VIDEO");
+    if (placementLabel_) SetFormatted(*placementLabel_, "placement \"{}\"", s.placement);
     if (countdownLabel_) {
         if (s.failPending)
-            countdownLabel_->text = "This advertisement failed to play";
+            SetText(*countdownLabel_, "This advertisement failed to play");
+        else if (left > 0 && rewarded)
+            SetFormatted(*countdownLabel_, "Reward in {} s", secs);
         else if (left > 0)
-            countdownLabel_->text = rewarded ? fmt::format("Reward in {} s", secs) : fmt::format("Ends in {} s", secs);
+            SetFormatted(*countdownLabel_, "Ends in {} s", secs);
         else
-            countdownLabel_->text = rewarded ? "Reward earned" : "Finished";
+            SetText(*countdownLabel_, rewarded ? "Reward earned" : "Finished");
     }
     if (progressFill_) progressFill_->fillAmount = static_cast<float>(std::clamp(s.elapsed / s.duration, 0.0, 1.0));
     if (GameObject* c = closeControl_.Get()) c->SetActive(Offers("close"));

@@ -115,6 +115,7 @@ void ExperimentalPathing::BuildCourse() {
     pathCount = std::clamp(pathCount, 3, 8);
     pathObjects.clear();
     curPaths.clear();
+    curPaths.reserve(static_cast<size_t>(pathCount) + 2);  // the tiles, and a corner coming in as one goes
     vec3 up = transform().up();
     for (int i = 0; i < pathCount; ++i) {
         GameObject& tile = Instantiate(mainPath);

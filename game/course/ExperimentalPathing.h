@@ -4,9 +4,9 @@
 // front again; corners are laid at random so the course turns by quarter turns.
 // Lives on the object tagged "PathController".
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/core/FlatMap.h"
 #include "engine/data/Template.h"
 #include "engine/math/Math.h"
 #include "engine/render/Camera.h"
@@ -46,8 +46,8 @@ public:
     float pathSpeed = 5;
     int32_t pathCount = 6;
     float pathOffset = 30.72f;
-    std::vector<gw::Ref<gw::GameObject>> pathObjects;    // oldest tile first
-    std::unordered_map<gw::GameObject*, bool> curPaths;  // seen flags
+    std::vector<gw::Ref<gw::GameObject>> pathObjects;  // oldest tile first
+    gw::FlatMap<gw::GameObject*, bool> curPaths;       // seen flags
     bool prepTurn = true;
     bool cornerSpawned = false;
     int32_t cornerLocation = 0;

@@ -2,7 +2,6 @@
 
 #include "engine/scene/Fields.h"
 #include "engine/scene/GameObject.h"
-#include "game/common/Labels.h"
 
 void TurnSignal::Describe(gw::Fields& f) {
     f("pathing", pathing);
@@ -11,7 +10,7 @@ void TurnSignal::Describe(gw::Fields& f) {
     f("leadSeconds", leadSeconds);
 }
 
-std::string TurnSignal::Wording(ExperimentalPathing::Directions next) {
+std::string_view TurnSignal::Wording(ExperimentalPathing::Directions next) {
     using D = ExperimentalPathing::Directions;
     switch (next) {
         case D::Up:
@@ -31,6 +30,11 @@ void TurnSignal::OnFrame() {
     gw::GameObject* shown = banner.Get();
     if (!course || !shown) return;
     const bool coming = course->SecondsToTurn() <= leadSeconds;
-    if (coming) SetLabel(label, Wording(course->nextDirection));
+    // Written only when it changes: the banner shows for a second or more, and a label's text
+    // set anew each frame would be a string made each frame.
+    if (coming && label) {
+        const std::string_view wording = Wording(course->nextDirection);
+        if (label->text != wording) label->text = wording;
+    }
     if (shown->activeSelf() != coming) shown->SetActive(coming);
 }

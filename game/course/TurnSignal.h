@@ -3,6 +3,7 @@
 // shows which way the new stretch goes, and it goes again once the course has turned. A piece of
 // scene furniture of ours; the course knows nothing of it.
 #include <string>
+#include <string_view>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
@@ -20,5 +21,5 @@ public:
     void OnFrame() override;
 
     // What the banner says for a turn toward that direction.
-    static std::string Wording(ExperimentalPathing::Directions next);
+    static std::string_view Wording(ExperimentalPathing::Directions next);
 };

@@ -151,14 +151,18 @@ bool EnemySpawner::SpawnEnemy(bool arc) {
     // water colliders, among those off it, and failing that among all). Of those it takes the
     // ones off the band where the next turn, whenever it comes, lays its stretch, if any are: an
     // obelisk raised there would sink again at that turn, its patterns cut short.
-    std::vector<gw::GameObject*> points, offStretch;
+    // Kept between draws: a spawn that allocated its candidate lists would hitch its frame.
+    std::vector<gw::GameObject*>& points = drawPoints_;
+    std::vector<gw::GameObject*>& offStretch = drawOffStretch_;
+    points.clear();
+    offStretch.clear();
     for (auto& ref : obeliskSpawnLocations) {
         gw::GameObject* p = ref.Get();
         if (!p || OnComingStretch(*p)) continue;
         offStretch.push_back(p);
         if (StandsInWater(*p)) points.push_back(p);
     }
-    if (points.empty()) points = offStretch;
+    if (points.empty()) points.assign(offStretch.begin(), offStretch.end());
     if (points.empty())
         for (auto& ref : obeliskSpawnLocations) points.push_back(ref.Get());
     if (std::any_of(points.begin(), points.end(), [&](gw::GameObject* p) { return p && !OnTurnBand(*p); }))

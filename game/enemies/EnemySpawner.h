@@ -67,5 +67,6 @@ private:
     bool DrawArcObelisk();
     int32_t ArcObelisksStanding() const;
 
-    std::vector<gw::Ref<gw::GameObject>> arcStanding_;  // arc obelisks placed, some maybe gone
+    std::vector<gw::Ref<gw::GameObject>> arcStanding_;          // arc obelisks placed, some maybe gone
+    std::vector<gw::GameObject*> drawPoints_, drawOffStretch_;  // SpawnEnemy's candidates
 };

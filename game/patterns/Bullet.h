@@ -41,7 +41,7 @@ public:
     bool useVertical = false;
     float lifetime = 0;
     PrevRotWrapper prw;
-    BulletScript actions = std::make_shared<const std::vector<BulletAction>>();
+    BulletScript actions = EmptyBulletScript();
     float param = 0;
     int32_t actionIndex = 0;
     gw::Ref<BulletPattern> master;

@@ -132,6 +132,12 @@ struct BulletAction : BPAction {
 // A bullet tag's script, shared by the tag and every bullet fired with it: bullets keep the array
 // alive after their pattern is gone, and a shot never copies it.
 using BulletScript = std::shared_ptr<const std::vector<BulletAction>>;
+// The one script of no actions every bullet and tag starts with: a bullet made for a pool then
+// shares it instead of putting an empty list of its own on the heap.
+inline const BulletScript& EmptyBulletScript() {
+    static const BulletScript empty = std::make_shared<const std::vector<BulletAction>>();
+    return empty;
+}
 
 struct FireTag {
     float param = 0;
@@ -145,7 +151,7 @@ struct BulletTag {
     bool randomSpeed = false;
     bool rankSpeed = false;
     int32_t templateIndex = 0;
-    BulletScript actions = std::make_shared<const std::vector<BulletAction>>();
+    BulletScript actions = EmptyBulletScript();
     void Describe(gw::Fields& f);
     float Speed(float rank) const { return EvaluateRanged(speed, randomSpeed, rankSpeed, rank); }
 };
