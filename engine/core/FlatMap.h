@@ -17,13 +17,11 @@ public:
         return entries_.emplace_back(key, V{}).second;
     }
     const V& at(const K& key) const {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
+        auto it = Find(key);
         if (it == entries_.end()) throw std::out_of_range("FlatMap::at: no such key");
         return it->second;
     }
-    size_t count(const K& key) const {
-        return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; }) ? 1 : 0;
-    }
+    size_t count(const K& key) const { return Find(key) != entries_.end() ? 1 : 0; }
     size_t erase(const K& key) {
         auto it = Find(key);
         if (it == entries_.end()) return 0;
@@ -36,7 +34,10 @@ public:
     bool empty() const { return entries_.empty(); }
 
 private:
-    typename std::vector<std::pair<K, V>>::iterator Find(const K& key) {
+    auto Find(const K& key) const {
+        return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
+    }
+    auto Find(const K& key) {
         return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
     }
     std::vector<std::pair<K, V>> entries_;

@@ -503,17 +503,13 @@ void TestAdvertising::BuildOverlay() {
 
 namespace {
 
-// A label's text, written only when it changes and formatted on the stack: the overlay is
+// A label's text formatted on the stack and written only when it changes: the overlay is
 // refreshed every frame an advertisement shows, and a string made each frame is a hitch.
-void SetText(Text& label, std::string_view text) {
-    if (label.text != text) label.text.assign(text);
-}
-
 template <class... A>
 void SetFormatted(Text& label, fmt::format_string<A...> f, A&&... a) {
     fmt::memory_buffer buf;
     fmt::format_to(std::back_inserter(buf), f, std::forward<A>(a)...);
-    SetText(label, std::string_view(buf.data(), buf.size()));
+    label.Set(std::string_view(buf.data(), buf.size()));
 }
 
 }  // namespace
@@ -523,24 +519,24 @@ void TestAdvertising::RefreshOverlay() {
         if (initialized_)
             SetFormatted(*footerLabel_, "game {} \u00b7 {}", gameId_, testMode_ ? "test mode" : "test provider");
         else
-            SetText(*footerLabel_, "not initialized");
+            footerLabel_->Set("not initialized");
     }
     if (!showing_) return;
     const Showing& s = *showing_;
     bool rewarded = s.kind == TestAdSettings::Kind::Rewarded;
     double left = std::max(0.0, s.duration - s.elapsed);
     int secs = static_cast<int>(std::ceil(left - 1e-9));
-    if (kindLabel_) SetText(*kindLabel_, rewarded ? "REWARDED VIDEO" : "INTERSTITIAL VIDEO");
+    if (kindLabel_) kindLabel_->Set(rewarded ? "REWARDED VIDEO" : "INTERSTITIAL VIDEO");
     if (placementLabel_) SetFormatted(*placementLabel_, "placement \"{}\"", s.placement);
     if (countdownLabel_) {
         if (s.failPending)
-            SetText(*countdownLabel_, "This advertisement failed to play");
+            countdownLabel_->Set("This advertisement failed to play");
         else if (left > 0 && rewarded)
             SetFormatted(*countdownLabel_, "Reward in {} s", secs);
         else if (left > 0)
             SetFormatted(*countdownLabel_, "Ends in {} s", secs);
         else
-            SetText(*countdownLabel_, rewarded ? "Reward earned" : "Finished");
+            countdownLabel_->Set(rewarded ? "Reward earned" : "Finished");
     }
     if (progressFill_) progressFill_->fillAmount = static_cast<float>(std::clamp(s.elapsed / s.duration, 0.0, 1.0));
     if (GameObject* c = closeControl_.Get()) c->SetActive(Offers("close"));
@@ -559,11 +555,7 @@ void TestAdvertising::RefreshBanner() {
         if (GameObject* b = banner_.Get()) b->SetActive(visible);
     }
     if (!visible) return;
-    // Formatted when the placement changes, not every frame.
-    if (Text* label = bannerLabel_.Get(); label && bannerLabelFor_ != bannerPlacement_) {
-        bannerLabelFor_ = bannerPlacement_;
-        label->text = fmt::format("placement \"{}\"", bannerPlacement_);
-    }
+    if (Text* label = bannerLabel_.Get()) SetFormatted(*label, "placement \"{}\"", bannerPlacement_);
     if (GameObject* strip = bannerStrip_.Get())
         if (UiRect* r = strip->GetComponent<UiRect>()) {
             bool top = bannerPosition_ == BannerPosition::TopCenter;

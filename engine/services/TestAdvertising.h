@@ -170,7 +170,6 @@ private:
     std::unique_ptr<UiPointer> pointer_;
     Ref<GameObject> overlay_, banner_, bannerStrip_, closeControl_, skipControl_;
     Ref<Text> kindLabel_, placementLabel_, countdownLabel_, footerLabel_, bannerLabel_;
-    std::string bannerLabelFor_;  // the placement bannerLabel_ shows
     Ref<Image> progressFill_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // A text label drawn with SDL2_ttf (DejaVu Sans), wrapped to its UI rect's width.
 #include <string>
+#include <string_view>
 
 #include "engine/scene/Component.h"
 
@@ -30,6 +31,11 @@ public:
     bool raycastTarget = false;  // labels let presses through to what is under them
 
     void Describe(Fields& f) override;
+    // Writes `text` only when it differs: a label set to what it already says every frame makes
+    // no string and allocates nothing.
+    void Set(std::string_view to) {
+        if (text != to) text.assign(to);
+    }
 };
 
 }  // namespace gw

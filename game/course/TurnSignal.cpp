@@ -2,6 +2,7 @@
 
 #include "engine/scene/Fields.h"
 #include "engine/scene/GameObject.h"
+#include "game/common/Labels.h"
 
 void TurnSignal::Describe(gw::Fields& f) {
     f("pathing", pathing);
@@ -30,11 +31,6 @@ void TurnSignal::OnFrame() {
     gw::GameObject* shown = banner.Get();
     if (!course || !shown) return;
     const bool coming = course->SecondsToTurn() <= leadSeconds;
-    // Written only when it changes: the banner shows for a second or more, and a label's text
-    // set anew each frame would be a string made each frame.
-    if (coming && label) {
-        const std::string_view wording = Wording(course->nextDirection);
-        if (label->text != wording) label->text = wording;
-    }
+    if (coming) SetLabel(label, Wording(course->nextDirection));  // written only when it changes
     if (shown->activeSelf() != coming) shown->SetActive(coming);
 }
