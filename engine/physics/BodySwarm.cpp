@@ -155,7 +155,9 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
         if (m.shape) memberLayers_ |= 1u << (static_cast<unsigned>(m.shape->layer_) & 31u);
         if (forStep) {
             m.fromPos = m.pos;
-            m.fromRot = o.transform().rotation();
+            // Local: reading the world rotation here would work out every member's world pose at
+            // every step, for a draw that may never come. The draw puts the parent back on.
+            m.fromRot = o.transform().localRotation();
             m.from = true;
         }
         Motion& mo = motion_[i];
@@ -207,11 +209,11 @@ void BodySwarm::SyncPose(size_t i) {
     m.sig = sig;
     m.parentSeen = parent;
     Transform& t = o.transform();
-    vec3 p3 = t.position();
+    vec3 p3 = t.positionNow();
     vec2 p(p3.x, p3.y);
     Motion& mo = motion_[i];
     float angle = mo.a;
-    float dAngle = WrapPi(PlanarHeading(t.rotation(), angle) - angle);
+    float dAngle = WrapPi(PlanarHeading(t.rotationNow(), angle) - angle);
     if (Near(p, PositionOf(mo, m)) && std::fabs(dAngle) <= 1e-6f) return;
     Teleport(i, p, angle + dAngle);
     m.pos = p;
@@ -640,9 +642,9 @@ void BodySwarm::WriteBack(size_t i) {
         t.SetLocalPosition(vec3(pos, t.localPosition().z));
     } else if (rotate) {
         quat turn = glm::angleAxis(angle - m.angle, vec3(0, 0, 1));
-        t.SetPositionAndRotation(vec3(pos, t.position().z), turn * t.rotation());
+        t.SetPositionAndRotation(vec3(pos, t.positionNow().z), turn * t.rotationNow());
     } else {
-        t.SetPosition(vec3(pos, t.position().z));
+        t.SetPosition(vec3(pos, t.positionNow().z));
     }
     m.pos = pos;
     m.angle = angle;
@@ -653,7 +655,11 @@ void BodySwarm::WriteBack(size_t i) {
 
 void BodySwarm::PrepareDraw(float fraction) const {
     for (const Member& m : members_)
-        if (m.from) DrawBetweenSteps(*m.rb, m.object->transform(), m.pos, m.fromPos, m.fromRot, fraction);
+        if (m.from) {
+            const Transform& t = m.object->transform();
+            const Transform* p = t.parent();
+            DrawBetweenSteps(*m.rb, t, m.pos, m.fromPos, p ? p->rotation() * m.fromRot : m.fromRot, fraction);
+        }
 }
 
 // ---- state and queries -----------------------------------------------------------------------

@@ -126,7 +126,7 @@ private:
         vec3 scale{0, 0, 0};  // the object's world scale the shape was built for
         b2Body* proxy = nullptr;
         bool promote = false;  // begins a solid contact this step: goes to Box2D for it
-        bool from = false;     // fromPos / fromRot hold the pose at the start of the last step
+        bool from = false;     // fromPos / fromRot hold the pose at the start of the last step (fromRot local)
         vec2 fromPos{0, 0};
         quat fromRot{1, 0, 0, 0};
     };

@@ -30,6 +30,10 @@ public:
     // asking many times a step (bullets, view tests, physics) costs no parent walk with math.
     vec3 position() const { return pose().position; }
     quat rotation() const { return pose().rotation; }
+    // The same numbers worked out now and not kept: for a caller about to move the transform
+    // (physics writing a step back), which would only make a kept pose stale again.
+    vec3 positionNow() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+    quat rotationNow() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
     vec3 eulerAngles() const { return QuatToEuler(rotation()); }
     // Product of the scales down the chain (exact without rotated, non-uniformly scaled parents).
     vec3 lossyScale() const;
@@ -47,6 +51,12 @@ public:
     void Rotate(vec3 eulerDegrees) { SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees)); }
 
     const mat4& localToWorld() const;
+    // The world matrix is exactly the identity (a pool or folder object left where it was made):
+    // a child's world matrix is then its local one, bit for bit.
+    bool worldIsIdentity() const {
+        localToWorld();
+        return worldIdentity_;
+    }
     mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     vec3 TransformPoint(vec3 local) const;
     vec3 InverseTransformPoint(vec3 world) const;

@@ -52,6 +52,8 @@ public:
     // Called by the frame loop.
     void BeginFrame(uint64_t frame, double gameTime, double realTime);
     void BeginPhysicsStep(uint64_t step) { physicsStep_ = step; }
+    // The physics step the frame loop is in or last took.
+    uint64_t physicsStep() const { return physicsStep_; }
     void ResumePhysicsWaiters();
     void ResumeFrameWaiters();
 

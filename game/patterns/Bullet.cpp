@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -55,8 +56,34 @@ void Bullet::OnCreate() {
     if (BulletManager* pool = BulletManager::instance.Get()) gameObject().SetParent(&pool->gameObject(), true);
 }
 
+bool Bullet::HeadingKey::operator==(const HeadingKey& o) const {
+    return std::memcmp(&rot, &o.rot, sizeof rot) == 0 && std::memcmp(&scale, &o.scale, sizeof scale) == 0 &&
+           parent == o.parent && parentVersion == o.parentVersion;
+}
+
+bool Bullet::KeyNow(HeadingKey& key) const {
+    const gw::Transform* p = tform->parent();
+    if (p && p->parent()) return false;
+    key.rot = tform->localRotation();
+    key.scale = tform->localScale();
+    key.parent = p;
+    key.parentVersion = p ? p->version() : 0;
+    return true;
+}
+
+gw::vec3 Bullet::Forward() const {
+    HeadingKey key;
+    if (!KeyNow(key)) return tform->forward();
+    if (!forwardValid_ || !(key == forwardKey_)) {
+        forward_ = tform->forward();
+        forwardKey_ = key;
+        forwardValid_ = true;
+    }
+    return forward_;
+}
+
 gw::vec2 Bullet::DesiredVelocity(const gw::vec3& camUp) const {
-    gw::vec3 v = tform->forward() * speed;
+    gw::vec3 v = Forward() * speed;
     if (useVertical) v += camUp * verticalSpeed;
     return {v.x, v.y};
 }
@@ -133,6 +160,7 @@ bool Bullet::InView(const StepContext& ctx) {
         spriteT_ = &st;
         spriteVersion_ = st.version();
         spriteLocal_ = &st == tform || st.parent() == tform;
+        extentValid_ = false;
         if (spriteLocal_ && &st != tform) {
             gw::mat4 l = glm::translate(gw::mat4(1.0f), st.localPosition()) * glm::mat4_cast(st.localRotation()) *
                          glm::scale(gw::mat4(1.0f), st.localScale());
@@ -148,8 +176,24 @@ bool Bullet::InView(const StepContext& ctx) {
     // A sprite moved to another parent since: its renderer works it out.
     if (!spriteLocal_ || (&st != tform && st.parent() != tform))
         return gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
-    const gw::mat4& w = tform->localToWorld();
     const gw::vec2 h = r->drawSize() * 0.5f;
+    HeadingKey key;
+    const gw::Transform* parent = tform->parent();
+    if (spriteCentre_ == gw::vec3(0) && KeyNow(key) && (!parent || parent->worldIsIdentity())) {
+        // Our world matrix is our local one: the box's centre is where we are, and its extents
+        // change only with the heading, the scale or the sprite.
+        if (!extentValid_ || !(key == extentKey_) || h != extentHalf_) {
+            const glm::mat3 r3 = glm::mat3_cast(key.rot);
+            const glm::mat3 w3(r3[0] * key.scale.x, r3[1] * key.scale.y, r3[2] * key.scale.z);
+            extent_ = glm::abs(w3 * (spriteX_ * h.x)) + glm::abs(w3 * (spriteY_ * h.y)) + gw::vec3(kViewSlack);
+            extentKey_ = key;
+            extentHalf_ = h;
+            extentValid_ = true;
+        }
+        const gw::Bounds box(tform->localPosition(), extent_);
+        return ctx.view.valid ? ctx.view.Test(box) : gw::Camera::TestPlanesAABB(ctx.planes, box);
+    }
+    const gw::mat4& w = tform->localToWorld();
     const glm::mat3 w3(w);
     const gw::vec3 centre = gw::vec3(w * gw::vec4(spriteCentre_, 1.0f));
     const gw::vec3 ext = glm::abs(w3 * (spriteX_ * h.x)) + glm::abs(w3 * (spriteY_ * h.y)) + gw::vec3(kViewSlack);
@@ -172,7 +216,10 @@ void Bullet::HitPlayer(gw::GameObject& other) {
     Deactivate();
 }
 
-void Bullet::OnDisable() { Deactivate(); }
+void Bullet::OnDisable() {
+    ++flight_;  // its routines stop now, and with them the changes the pool steps for it
+    Deactivate();
+}
 
 void Bullet::OnRemove() {
     if (BulletManager* pool = BulletManager::instance.Get()) pool->Forget(*this);
@@ -255,15 +302,15 @@ Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
         }
         case BulletActionType::ChangeDirection:
             if (a.waitForChange) return Next::AwaitTurn;
-            StartSequence(ChangeDirection(actionIndex));
+            BeginChange(actionIndex, BulletTween::Kind::Turn);
             return Next::Go;
         case BulletActionType::ChangeSpeed:
             if (a.waitForChange) return Next::AwaitSpeed;
-            StartSequence(ChangeSpeed(actionIndex, false));
+            BeginChange(actionIndex, BulletTween::Kind::Speed);
             return Next::Go;
         case BulletActionType::VerticalChangeSpeed:
             if (a.waitForChange) return Next::AwaitVertical;
-            StartSequence(ChangeSpeed(actionIndex, true));
+            BeginChange(actionIndex, BulletTween::Kind::Vertical);
             return Next::Go;
         case BulletActionType::StartRepeat:
             return Next::Block;
@@ -360,10 +407,41 @@ gw::Sequence Bullet::RunActions(bool inBlock) {
     }
 }
 
-gw::Sequence Bullet::ChangeDirection(int32_t i) {
-    const BulletAction& a = gw::At(*actions, i, "bullet actions");  // read before the first wait only
+bool BulletTween::Advance(Bullet& b) {
+    switch (kind) {
+        case Kind::Turn:
+            if (t < d) {
+                b.tform->SetLocalRotation(turn(std::clamp(t / d, 0.0f, 1.0f)));
+                t += kStep;
+                return true;
+            }
+            b.tform->SetLocalRotation(end);
+            return false;
+        case Kind::Spin:
+            if (t < d) {
+                b.tform->SetLocalRotation(b.tform->localRotation() * step);
+                t += kStep;
+                return true;
+            }
+            return false;
+        case Kind::Speed:
+        case Kind::Vertical: {
+            float& value = kind == Kind::Vertical ? b.verticalSpeed : b.speed;
+            if (t < d) {
+                value = from + (to - from) * std::clamp(t / d, 0.0f, 1.0f);
+                t += kStep;
+                return true;
+            }
+            value = to;
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Bullet::MakeTurn(int32_t i, BulletTween& tw) {
+    const BulletAction& a = gw::At(*actions, i, "bullet actions");
     BulletManager& pool = BulletManager::Get();
-    float t = 0;
     const float d = a.Wait(pool.rank) * pool.timePerFrame;
     const gw::quat from = tform->localRotation();
     const float angle = a.Angle(pool.rank);
@@ -371,7 +449,7 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         ReportScript(i, fmt::format("ChangeDirection by {} degrees over {} s is not finite; the bullet keeps its "
                                     "heading",
                                     angle, d));
-        co_return;
+        return false;
     }
     gw::quat to = from;
     switch (a.direction) {
@@ -389,52 +467,71 @@ gw::Sequence Bullet::ChangeDirection(int32_t i) {
         case DirectionType::Relative:
             to = Heading::Turn(from, angle);
             break;
-        case DirectionType::Sequence: {
-            const gw::quat step = Heading::Clockwise(angle);
-            while (t < d) {
-                tform->SetLocalRotation(tform->localRotation() * step);
-                t += kStep;
-                co_await gw::NextPhysicsStep{};
-            }
-            co_return;
-        }
+        case DirectionType::Sequence:
+            tw.kind = BulletTween::Kind::Spin;
+            tw.d = d;
+            tw.step = Heading::Clockwise(angle);
+            return d > 0;
     }
     if (d <= 0) {
         tform->SetLocalRotation(to);
-        co_return;
+        return false;
     }
-    const Heading::Slerp turn(from, to);
-    while (t < d) {
-        tform->SetLocalRotation(turn(std::clamp(t / d, 0.0f, 1.0f)));
-        t += kStep;
-        co_await gw::NextPhysicsStep{};
-    }
-    tform->SetLocalRotation(to);
+    tw.kind = BulletTween::Kind::Turn;
+    tw.d = d;
+    tw.end = to;
+    tw.turn = Heading::Slerp(from, to);
+    return true;
 }
 
-gw::Sequence Bullet::ChangeSpeed(int32_t i, bool isVertical) {
-    const BulletAction& a = gw::At(*actions, i, "bullet actions");  // read before the first wait only
+bool Bullet::MakeSpeed(int32_t i, bool isVertical, BulletTween& tw) {
+    const BulletAction& a = gw::At(*actions, i, "bullet actions");
     BulletManager& pool = BulletManager::Get();
-    float t = 0;
     if (isVertical) useVertical = true;
     const float d = a.Wait(pool.rank) * pool.timePerFrame;
     float& value = isVertical ? verticalSpeed : speed;
-    const float from = value;
     const float to = a.Speed(pool.rank);
     if (!PatternLimits::Finite(d) || !PatternLimits::SpeedOk(to)) {
         ReportScript(i, fmt::format("a change to a speed of {} over {} s is beyond +-{} units per second or not "
                                     "finite; the speed stays",
                                     to, d, PatternLimits::kMaxSpeed));
-        co_return;
+        return false;
     }
     if (d <= 0) {
         value = to;
-        co_return;
+        return false;
     }
-    while (t < d) {
-        value = from + (to - from) * std::clamp(t / d, 0.0f, 1.0f);
-        t += kStep;
-        co_await gw::NextPhysicsStep{};
+    tw.kind = isVertical ? BulletTween::Kind::Vertical : BulletTween::Kind::Speed;
+    tw.d = d;
+    tw.from = value;
+    tw.to = to;
+    return true;
+}
+
+// The values are read before the first wait only: a script's later changes to its actions do
+// not reach a change under way.
+gw::Sequence Bullet::ChangeDirection(int32_t i) {
+    BulletTween tw;
+    if (!MakeTurn(i, tw)) co_return;
+    while (tw.Advance(*this)) co_await gw::NextPhysicsStep{};
+}
+
+gw::Sequence Bullet::ChangeSpeed(int32_t i, bool isVertical) {
+    BulletTween tw;
+    if (!MakeSpeed(i, isVertical, tw)) co_return;
+    while (tw.Advance(*this)) co_await gw::NextPhysicsStep{};
+}
+
+void Bullet::BeginChange(int32_t i, BulletTween::Kind kind) {
+    BulletManager* pool = poolIndex_ >= 0 ? BulletManager::instance.Get() : nullptr;
+    const bool turn = kind == BulletTween::Kind::Turn;
+    // Aiming with no player faults the change alone, as a routine of its own does.
+    if (!pool || !gameObject().activeInHierarchy() ||
+        (turn && gw::At(*actions, i).direction == DirectionType::TargetPlayer && !pool->player.Get())) {
+        StartSequence(turn ? ChangeDirection(i) : ChangeSpeed(i, kind == BulletTween::Kind::Vertical));
+        return;
     }
-    value = to;
+    BulletTween tw;
+    const bool running = turn ? MakeTurn(i, tw) : MakeSpeed(i, kind == BulletTween::Kind::Vertical, tw);
+    if (running && tw.Advance(*this)) pool->AddTween(*this, tw);
 }

@@ -15,10 +15,28 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Component.h"
+#include "game/common/Heading.h"
 #include "game/patterns/PatternTypes.h"
 
+class Bullet;
 class BulletPattern;
 class BulletManager;
+
+// A change of a bullet's heading or speed over time (ChangeDirection, ChangeSpeed,
+// VerticalChangeSpeed): one update when it begins and one after each physics step until it
+// ends. A change the script awaits runs as a routine of the bullet's own; one it does not await
+// is stepped by the pool, with all the others, where that routine would have resumed.
+struct BulletTween {
+    enum class Kind : uint8_t { Turn, Spin, Speed, Vertical };
+    Kind kind = Kind::Turn;
+    float t = 0, d = 0;             // seconds run, seconds it lasts
+    float from = 0, to = 0;         // Speed, Vertical
+    gw::quat step{1, 0, 0, 0};      // Spin: the turn each step
+    gw::quat end{1, 0, 0, 0};       // Turn: the heading it ends at
+    Heading::Slerp turn{end, end};  // Turn: the headings between
+    // The update due now; false once the change is over (nothing more follows).
+    bool Advance(Bullet& b);
+};
 
 class Bullet : public gw::Component {
 public:
@@ -88,6 +106,13 @@ private:
     gw::Sequence RunActions(bool inBlock);
     gw::Sequence ChangeDirection(int32_t i);
     gw::Sequence ChangeSpeed(int32_t i, bool isVertical);
+    // The change at action i, set up as its first update finds it (a reported bad value or a
+    // change with no duration is over at once: false).
+    bool MakeTurn(int32_t i, BulletTween& tw);
+    bool MakeSpeed(int32_t i, bool isVertical, BulletTween& tw);
+    // A change the script does not await: begun here and handed to the pool to step, or (no
+    // pool, or one that would fault) run as a routine of its own.
+    void BeginChange(int32_t i, BulletTween::Kind kind);
     enum class Next { Go, Wait, AwaitTurn, AwaitSpeed, AwaitVertical, Block, End, Stop };
     // Runs the action at actionIndex as far as it goes without waiting; says what comes next.
     Next Step(bool inBlock, double& seconds);
@@ -99,6 +124,10 @@ private:
     // Where it is kept in its pool: set by the pool when it makes the bullet; -1 outside a pool.
     int32_t poolIndex_ = -1;
     int32_t poolSlot_ = -1;
+    // Counts the times this bullet's routines were stopped: a change the pool steps for it
+    // belongs to the flight it began in.
+    uint32_t flight_ = 0;
+    uint32_t poolTweens_ = 0;  // entries the pool holds for it (those of stopped flights too)
     bool inFlight_ = false;
     bool started_ = false;
     bool scriptFaulted_ = false;
@@ -113,4 +142,24 @@ private:
     uint32_t spriteVersion_ = 0;
     bool spriteLocal_ = false;  // false: the renderer sits elsewhere, ask it for its bounds
     gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
+    // What a step works out from the heading, kept while the local rotation and scale, the
+    // parent (a root, or none) and the sprite stay as they were: most steps of most bullets
+    // only move. Keyed on the bits, so the values are exactly the ones worked out afresh.
+    struct HeadingKey {
+        gw::quat rot{0, 0, 0, 0};
+        gw::vec3 scale{0, 0, 0};
+        const gw::Transform* parent = nullptr;
+        uint32_t parentVersion = 0;
+        bool operator==(const HeadingKey& o) const;
+    };
+    // The key for now; false when the parent has a parent of its own (nothing is kept then).
+    bool KeyNow(HeadingKey& key) const;
+    mutable HeadingKey forwardKey_;
+    mutable bool forwardValid_ = false;
+    mutable gw::vec3 forward_{0, 0, 1};
+    HeadingKey extentKey_;
+    bool extentValid_ = false;  // also cleared when the sprite's placement or size is read anew
+    gw::vec2 extentHalf_{0, 0};
+    gw::vec3 extent_{0, 0, 0};  // the sprite box's world half extents, slack included
+    gw::vec3 Forward() const;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
+#include "engine/sequence/Scheduler.h"
 #include "game/patterns/Bullet.h"
 #include "game/progress/CurrentRunMetrics.h"
 
@@ -40,6 +41,43 @@ void BulletManager::OnCreate() {
     for (BulletList& list : bullets) {
         list.bl.reserve(room);
         list.raw.reserve(room);
+    }
+}
+
+void BulletManager::OnEnable() {
+    // Disabling the component alone leaves its routine running, as it leaves the bullets'.
+    if (!gw::Scheduler::Current().IsRunning(tweenRoutine_)) tweenRoutine_ = StartSequence(StepTweens());
+}
+
+void BulletManager::OnRemove() {
+    // The bullets go with the pool, and their changes with them (all at once, not one by one).
+    for (PoolTween& p : tweens_) p.bullet->poolTweens_ = 0;
+    tweens_.clear();
+}
+
+void BulletManager::AddTween(Bullet& b, const BulletTween& tw) {
+    tweens_.push_back({&b, b.flight_, gw::Scheduler::Current().physicsStep(), tw});
+    ++b.poolTweens_;
+}
+
+gw::Sequence BulletManager::StepTweens() {
+    for (;;) {
+        co_await gw::NextPhysicsStep{};
+        SimulationCost::Span span(&cost);
+        // Only changes begun before this step, as a routine waiting for it would be; the list
+        // keeps the order they began in.
+        const uint64_t now = gw::Scheduler::Current().physicsStep();
+        size_t kept = 0;
+        for (size_t i = 0; i < tweens_.size(); ++i) {
+            PoolTween& p = tweens_[i];
+            if (p.flight != p.bullet->flight_ || (p.step < now && !p.tween.Advance(*p.bullet))) {
+                --p.bullet->poolTweens_;
+                continue;
+            }
+            if (kept != i) tweens_[kept] = p;
+            ++kept;
+        }
+        tweens_.resize(kept);
     }
 }
 
@@ -116,6 +154,10 @@ void BulletManager::Return(Bullet& b) {
 }
 
 void BulletManager::Forget(Bullet& b) {
+    if (b.poolTweens_ > 0) {
+        std::erase_if(tweens_, [&](const PoolTween& p) { return p.bullet == &b; });
+        b.poolTweens_ = 0;
+    }
     if (b.poolIndex_ < 0 || static_cast<size_t>(b.poolIndex_) >= bullets.size()) return;
     BulletList& list = bullets[static_cast<size_t>(b.poolIndex_)];
     const size_t slot = static_cast<size_t>(b.poolSlot_);

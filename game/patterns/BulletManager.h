@@ -10,9 +10,9 @@
 #include "engine/core/EngineError.h"
 #include "engine/data/Template.h"
 #include "engine/scene/Component.h"
+#include "game/patterns/Bullet.h"
 #include "game/patterns/PatternTypes.h"
 
-class Bullet;
 class CurrentRunMetrics;
 
 struct BulletList {
@@ -59,6 +59,8 @@ public:
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
     void OnCreate() override;
+    void OnEnable() override;
+    void OnRemove() override;
     // Steps every pooled bullet in flight, in pool order: one hook call for the whole pool
     // instead of one per bullet, with the per-step values worked out once.
     void OnPhysicsStep() override;
@@ -79,4 +81,22 @@ public:
     // Returns every bullet in flight to its pool.
     void DeactivateAll();
     int32_t GetBulletCount() { return bulletCount; }
+
+    // A change of heading or speed a bullet of this pool began and does not await: stepped from
+    // the next physics step on, one update a step, in the order the changes began, until it ends
+    // or the bullet's routines stop.
+    void AddTween(Bullet& b, const BulletTween& tw);
+    size_t TweensRunning() const { return tweens_.size(); }
+
+private:
+    struct PoolTween {
+        Bullet* bullet;
+        uint32_t flight;  // the bullet's flight_ when it began
+        uint64_t step;    // the physics step it began in
+        BulletTween tween;
+    };
+    std::vector<PoolTween> tweens_;
+    gw::SequenceHandle tweenRoutine_;
+    // After every physics step, where a bullet's own routine would resume: the changes under way.
+    gw::Sequence StepTweens();
 };

@@ -10,7 +10,7 @@ using namespace patterns_test;
 namespace {
 
 class BulletScripts : public PatternFixture {
-protected:
+public:
     // One bullet fired down the screen with the given script and speed; returns it.
     Bullet& FireOne(std::vector<BulletAction> script, float speed = 2) {
         auto& p = MakePattern({{FFire(DirectionType::Absolute, 180), FWait(10000)}}, {Tag(std::move(script), speed)});
@@ -268,6 +268,65 @@ TEST_F(BulletScripts, OtherObjectsDoNotStopABullet) {
     wall.SetTag("Wall");
     b.HitPlayer(wall);
     EXPECT_TRUE(b.InFlight());
+}
+
+// ---- changes the pool steps ---------------------------------------------------------------
+
+// A change the script does not await is stepped by the pool; one it awaits by the bullet's own
+// routine. Both must give the very same values at every step.
+struct ChangeCase {
+    const char* name;
+    BulletAction (*make)(bool wait);
+};
+
+class PooledChanges : public BulletScripts, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(PooledChanges, StepThePoolTakesMatchTheBulletsOwnRoutineBitForBit) {
+    Bullet& awaited = FireOne({GetParam().make(true), BAct(BulletActionType::Wait, 10000)});
+    Bullet& pooled = FireOne({GetParam().make(false), BAct(BulletActionType::Wait, 10000)});
+    EXPECT_EQ(pool->TweensRunning(), 1u);
+    for (int step = 0; step < 40; ++step) {
+        ASSERT_EQ(awaited.speed, pooled.speed) << "step " << step;
+        ASSERT_EQ(awaited.verticalSpeed, pooled.verticalSpeed) << "step " << step;
+        const gw::quat a = awaited.transform().localRotation(), p = pooled.transform().localRotation();
+        ASSERT_TRUE(a.w == p.w && a.x == p.x && a.y == p.y && a.z == p.z) << "step " << step;
+        PhysicsSteps(1);
+    }
+    EXPECT_EQ(pool->TweensRunning(), 0u);  // every change here is over within 40 steps
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PooledChanges,
+    ::testing::Values(
+        ChangeCase{"Speed", [](bool w) { return BulletScripts::Speed(BulletActionType::ChangeSpeed, 8, 30, w); }},
+        ChangeCase{"Vertical",
+                   [](bool w) { return BulletScripts::Speed(BulletActionType::VerticalChangeSpeed, -3, 30, w); }},
+        ChangeCase{"Turn", [](bool w) { return BulletScripts::Turn(DirectionType::Relative, 75, 30, w); }},
+        ChangeCase{"Aim", [](bool w) { return BulletScripts::Turn(DirectionType::TargetPlayer, 5, 30, w); }},
+        ChangeCase{"Spin", [](bool w) { return BulletScripts::Turn(DirectionType::Sequence, 3, 30, w); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BulletScripts, AChangeEndsWithItsFlight) {
+    // Returned to the pool halfway through a change and fired again: the new flight keeps its
+    // own speed, and the pool lets go of the old change.
+    Bullet& b = FireOne({Speed(BulletActionType::ChangeSpeed, 8, 60)});
+    PhysicsSteps(10);
+    b.Deactivate();
+    Bullet& again = FireOne({}, 3);
+    ASSERT_EQ(&again, &b);
+    PhysicsSteps(20);
+    EXPECT_FLOAT_EQ(again.speed, 3);
+    EXPECT_EQ(pool->TweensRunning(), 0u);
+}
+
+TEST_F(BulletScripts, ABulletDestroyedDuringAChangeLeavesThePoolClean) {
+    Bullet& b = FireOne({Turn(DirectionType::Sequence, 2, 60)});
+    Bullet& other = FireOne({Speed(BulletActionType::ChangeSpeed, 8, 60)});
+    EXPECT_EQ(pool->TweensRunning(), 2u);
+    scene().Destroy(&b.gameObject());
+    PhysicsSteps(5);  // the destruction takes effect at the end of the first frame
+    EXPECT_EQ(pool->TweensRunning(), 1u);
+    EXPECT_GT(other.speed, 2);  // the other bullet's change runs on
 }
 
 // ---- faults -------------------------------------------------------------------------------
