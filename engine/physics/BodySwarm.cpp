@@ -74,6 +74,7 @@ void BodySwarm::Add(Rigidbody2D& rb, bool keepRequests) {
     Motion& mo = motion_.emplace_back();
     m.rb = &rb;
     m.object = &rb.gameObject();
+    m.steady = rb.steady_;
     Transform& t = rb.transform();
     vec3 p = t.position();
     m.pos = vec2(p.x, p.y);
@@ -99,6 +100,26 @@ void BodySwarm::Add(Rigidbody2D& rb, bool keepRequests) {
     rb.appliedConstraints_ = rb.constraints;
     rb.massDirty_ = true;
     rb.shapeDirty_ = true;
+}
+
+void BodySwarm::Refresh(const Rigidbody2D& rb) {
+    if (rb.swarmIndex_ < 0) return;
+    Member& m = MemberOf(rb);
+    m.steady = rb.steady_;
+    m.fresh = true;
+}
+
+bool BodySwarm::AddSteadyForce(const Rigidbody2D& rb, vec2 f) {
+    if (rb.swarmIndex_ < 0) return false;
+    const size_t i = static_cast<size_t>(rb.swarmIndex_);
+    if (!members_[i].steady || members_[i].fresh) return false;
+    // As a request applied at the sync: only forces on a dynamic body count.
+    Motion& mo = motion_[i];
+    if (mo.flags & kDynamic) {
+        mo.f.x += f.x;
+        mo.f.y += f.y;
+    }
+    return true;
 }
 
 void BodySwarm::Remove(Rigidbody2D& rb) {
@@ -136,6 +157,10 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
             if (a.shape) __builtin_prefetch(&a.shape->isTrigger);
         }
         Member& m = members_[i];
+        if (m.steady && !m.fresh) {
+            SyncSteady(i, forStep, dt);
+            continue;
+        }
         Rigidbody2D& rb = *m.rb;
         if (!rb.swarm) {
             leaving.push_back(&rb);
@@ -152,7 +177,9 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
              (o.layer() != m.shape->layer_ || m.shape->isTrigger != m.shape->sensor_ || m.shape->ParamsChanged())))
             SyncShape(i);
         if (rb.massDirty_) SetMass(i);
-        if (m.shape) memberLayers_ |= 1u << (static_cast<unsigned>(m.shape->layer_) & 31u);
+        m.layer = m.shape ? static_cast<uint8_t>(m.shape->layer_ & 31) : 0;
+        m.fresh = false;
+        if (m.shape) memberLayers_ |= 1u << m.layer;
         if (forStep) {
             m.fromPos = m.pos;
             // Local: reading the world rotation here would work out every member's world pose at
@@ -165,6 +192,25 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
                    static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
         if (forStep && (rb.requested_ || (rb.constraints & Rigidbody2D::FreezePosition))) ApplyRequests(i, dt);
     }
+}
+
+void BodySwarm::SyncSteady(size_t i, bool forStep, float dt) {
+    // Only the transform can have changed (moved or turned by code); the rest stays as the last
+    // full sync left it, and forces came straight to the motion.
+    Member& m = members_[i];
+    Transform& t = m.object->transform();
+    const auto* parent = static_cast<const GameObject*>(m.parentSeen);
+    const uint64_t sig = parent ? t.version() + ChainSig(*parent) : t.version();
+    if (sig != m.sig) {
+        SyncPose(i);
+        m.shapeSig = m.sig;  // its shape stays as it was built
+    }
+    if (m.shape) memberLayers_ |= 1u << m.layer;
+    if (!forStep) return;
+    m.fromPos = m.pos;
+    m.fromRot = t.localRotation();
+    m.from = true;
+    if (motion_[i].flags & Rigidbody2D::FreezePosition) ApplyRequests(i, dt);
 }
 
 void BodySwarm::SyncFields(size_t i) {
@@ -427,14 +473,14 @@ bool BodySwarm::Touched(const Touch& t) const {
 void BodySwarm::Collide(size_t i) {
     Member& m = members_[i];
     const Motion& mo = motion_[i];
-    Collider& own = *m.shape;
-    const uint32_t mask = world_.matrix_.MaskOf(own.layer_) & targetLayers_;
+    const uint32_t mask = world_.matrix_.MaskOf(m.layer) & targetLayers_;
     if (!mask) return;
     const vec2 p = PositionOf(mo, m);
     const vec2 lo = p - vec2(m.reach), hi = p + vec2(m.reach);
     for (const Target& t : targets_) {
         if (lo.x > t.hi.x || lo.y > t.hi.y || t.lo.x > hi.x || t.lo.y > hi.y) continue;
         if (!((mask >> (static_cast<unsigned>(t.layer) & 31u)) & 1u)) continue;
+        Collider& own = *m.shape;
         b2Fixture* f = t.collider->fixture_;
         const LocalShape ls(own.spec_);
         const b2Transform xa = XForm(p, mo.a);

@@ -48,6 +48,11 @@ public:
 
     // Back from a pool it starts at rest with nothing pending, unless `keepRequests` (changing sides).
     void Add(Rigidbody2D& rb, bool keepRequests = false);
+    // A member whose settings or requests changed: everything is read at the next sync.
+    void Refresh(const Rigidbody2D& rb);
+    // A force for the next step, straight to a steady member's motion (false: not one, or one
+    // still to be read: the force waits on the body as a request).
+    bool AddSteadyForce(const Rigidbody2D& rb, vec2 f);
     void Remove(Rigidbody2D& rb);
     // Lets go of every member (the world is reset); members are told nothing.
     void Clear();
@@ -126,6 +131,9 @@ private:
         vec3 scale{0, 0, 0};  // the object's world scale the shape was built for
         b2Body* proxy = nullptr;
         bool promote = false;  // begins a solid contact this step: goes to Box2D for it
+        bool steady = false;   // its body, shape, layer and scale are read only while fresh
+        bool fresh = true;     // reads everything at the next sync
+        uint8_t layer = 0;     // its shape's layer, as the last full sync found it
         bool from = false;     // fromPos / fromRot hold the pose at the start of the last step (fromRot local)
         vec2 fromPos{0, 0};
         quat fromRot{1, 0, 0, 0};
@@ -146,6 +154,7 @@ private:
 
     Member& MemberOf(const Rigidbody2D& rb);
     const Member& MemberOf(const Rigidbody2D& rb) const;
+    void SyncSteady(size_t i, bool forStep, float dt);
     void SyncFields(size_t i);
     void SyncPose(size_t i);
     void SyncShape(size_t i);

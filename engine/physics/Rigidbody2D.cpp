@@ -83,6 +83,7 @@ float Rigidbody2D::rotation() const {
 }
 
 void Rigidbody2D::AddForce(vec2 f) {
+    if (swarmIndex_ >= 0 && steady_ && world_->swarm().AddSteadyForce(*this, f)) return;
     force_ += f;
     requested_ = true;
 }
@@ -90,11 +91,18 @@ void Rigidbody2D::AddForce(vec2 f) {
 void Rigidbody2D::MovePosition(vec2 p) {
     movePosition_ = p;
     requested_ = true;
+    if (swarmIndex_ >= 0) world_->swarm().Refresh(*this);
 }
 
 void Rigidbody2D::MoveRotation(float degrees) {
     moveRotation_ = degrees * kDeg2Rad;
     requested_ = true;
+    if (swarmIndex_ >= 0) world_->swarm().Refresh(*this);
+}
+
+void Rigidbody2D::SetSteady(bool on) {
+    steady_ = on;
+    if (swarmIndex_ >= 0) world_->swarm().Refresh(*this);
 }
 
 }  // namespace gw

@@ -68,6 +68,14 @@ public:
     // The move requested for the next step, if any.
     const std::optional<vec2>& requestedPosition() const { return movePosition_; }
 
+    // A swarm body whose settings, collider, layer, scale and parent stay as they are while it is
+    // in the swarm (a pooled bullet in flight): each step the swarm then reads only its transform
+    // (moved or turned by code) and a force goes straight to its motion. They are read again
+    // after joining the swarm, a move request, or SetSteady; a change made to the fields alone
+    // in between is not seen.
+    void SetSteady(bool on);
+    bool steady() const { return steady_; }
+
     bool isKinematic() const { return bodyType == BodyType::Kinematic; }
     // The underlying body (null before the component is first enabled, and for a swarm body).
     b2Body* body() const { return body_; }
@@ -110,6 +118,7 @@ private:
     float pendingAngularVelocity_ = 0;
     int swarmIndex_ = -1;  // slot in the world's swarm while enabled there
     bool swarmSeen_ = false;
+    bool steady_ = false;
     bool shapeDirty_ = false;  // its colliders changed: the swarm looks for its shape again
 };
 

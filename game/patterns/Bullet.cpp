@@ -71,16 +71,19 @@ bool Bullet::KeyNow(HeadingKey& key) const {
     return true;
 }
 
-gw::vec3 Bullet::Forward() const {
+bool Bullet::HeadingNow() const {
     HeadingKey key;
-    if (!KeyNow(key)) return tform->forward();
-    if (!forwardValid_ || !(key == forwardKey_)) {
+    if (!KeyNow(key)) return false;
+    if (!headingValid_ || !(key == headingKey_)) {
+        headingKey_ = key;
+        headingValid_ = true;
         forward_ = tform->forward();
-        forwardKey_ = key;
-        forwardValid_ = true;
+        extentValid_ = false;
     }
-    return forward_;
+    return true;
 }
+
+gw::vec3 Bullet::Forward() const { return HeadingNow() ? forward_ : tform->forward(); }
 
 gw::vec2 Bullet::DesiredVelocity(const gw::vec3& camUp) const {
     gw::vec3 v = Forward() * speed;
@@ -141,53 +144,51 @@ bool Bullet::VisibleFromCamera(const gw::SpriteRenderer& renderer, const gw::Cam
     return camera.IsVisible(renderer.bounds());
 }
 
+void Bullet::ReadSprite() {
+    spriteRead_ = true;
+    extentValid_ = false;
+    gw::SpriteRenderer* r = gameObject().GetComponent<gw::SpriteRenderer>();
+    if (!r) r = gameObject().GetComponentInChildren<gw::SpriteRenderer>();
+    renderer_ = r;
+    if (!r) return;
+    // The renderer's own bounds are its quad through the sprite's world matrix, i.e. ours times
+    // the sprite's local one; the local part is kept, so a step costs one matrix chain at most.
+    const gw::Transform& st = r->transform();
+    spriteLocal_ = &st == tform || st.parent() == tform;
+    if (spriteLocal_ && &st != tform) {
+        gw::mat4 l = glm::translate(gw::mat4(1.0f), st.localPosition()) * glm::mat4_cast(st.localRotation()) *
+                     glm::scale(gw::mat4(1.0f), st.localScale());
+        spriteX_ = gw::vec3(l[0]);
+        spriteY_ = gw::vec3(l[1]);
+        spriteCentre_ = gw::vec3(l[3]);
+    } else {
+        spriteX_ = {1, 0, 0};
+        spriteY_ = {0, 1, 0};
+        spriteCentre_ = {0, 0, 0};
+    }
+    spriteHalf_ = r->drawSize() * 0.5f;
+}
+
 bool Bullet::InView(const StepContext& ctx) {
     if (viewTest) return viewTest(*this);
-    gw::SpriteRenderer* r = renderer_.Get();
-    if (!r) {
-        r = gameObject().GetComponent<gw::SpriteRenderer>();
-        if (!r) r = gameObject().GetComponentInChildren<gw::SpriteRenderer>();
-        if (!r) return false;  // nothing to see: it goes when its lifespan is over
-        renderer_ = r;
-        spriteT_ = nullptr;
-    }
+    if (!spriteRead_) ReadSprite();
     if (!ctx.hasCamera) return false;
-    // The renderer's own bounds are its quad through the sprite's world matrix, i.e. ours times
-    // the sprite's local one. Ours is needed anyway (the body moved it); the sprite's local part
-    // is kept, so a step costs one matrix chain instead of two.
-    const gw::Transform& st = r->transform();
-    if (&st != spriteT_ || st.version() != spriteVersion_) {
-        spriteT_ = &st;
-        spriteVersion_ = st.version();
-        spriteLocal_ = &st == tform || st.parent() == tform;
-        extentValid_ = false;
-        if (spriteLocal_ && &st != tform) {
-            gw::mat4 l = glm::translate(gw::mat4(1.0f), st.localPosition()) * glm::mat4_cast(st.localRotation()) *
-                         glm::scale(gw::mat4(1.0f), st.localScale());
-            spriteX_ = gw::vec3(l[0]);
-            spriteY_ = gw::vec3(l[1]);
-            spriteCentre_ = gw::vec3(l[3]);
-        } else {
-            spriteX_ = {1, 0, 0};
-            spriteY_ = {0, 1, 0};
-            spriteCentre_ = {0, 0, 0};
-        }
+    if (!spriteLocal_) {
+        // Nothing to see: it goes when its lifespan is over. A sprite elsewhere in the tree: its
+        // renderer works its box out.
+        gw::SpriteRenderer* r = renderer_.Get();
+        return r && gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
     }
-    // A sprite moved to another parent since: its renderer works it out.
-    if (!spriteLocal_ || (&st != tform && st.parent() != tform))
-        return gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
-    const gw::vec2 h = r->drawSize() * 0.5f;
-    HeadingKey key;
+    const gw::vec2 h = spriteHalf_;
     const gw::Transform* parent = tform->parent();
-    if (spriteCentre_ == gw::vec3(0) && KeyNow(key) && (!parent || parent->worldIsIdentity())) {
+    if (spriteCentre_ == gw::vec3(0) && HeadingNow() && (!parent || parent->worldIsIdentity())) {
         // Our world matrix is our local one: the box's centre is where we are, and its extents
         // change only with the heading, the scale or the sprite.
-        if (!extentValid_ || !(key == extentKey_) || h != extentHalf_) {
+        if (!extentValid_) {
+            const HeadingKey& key = headingKey_;
             const glm::mat3 r3 = glm::mat3_cast(key.rot);
             const glm::mat3 w3(r3[0] * key.scale.x, r3[1] * key.scale.y, r3[2] * key.scale.z);
             extent_ = glm::abs(w3 * (spriteX_ * h.x)) + glm::abs(w3 * (spriteY_ * h.y)) + gw::vec3(kViewSlack);
-            extentKey_ = key;
-            extentHalf_ = h;
             extentValid_ = true;
         }
         const gw::Bounds box(tform->localPosition(), extent_);
@@ -236,6 +237,7 @@ void Bullet::Activate() {
     // The budget is this flight's: a bullet back in the pool and fired again in the same frame
     // (a bullet that fires and vanishes hands its slot to the next shot) starts afresh.
     budget_ = FrameBudget{};
+    spriteRead_ = false;  // the sprite is read at the flight's first view test
     prw.prevRotationNull = true;
     StartSequence(RunActions(false));
 }

@@ -51,19 +51,50 @@ public:
         static StepContext Current();
     };
 
-    gw::Ref<gw::GameObject> go;
+    // What a step reads comes first, with the private values it keeps (below), in a few
+    // adjacent cache lines.
     gw::Transform* tform = nullptr;  // its own transform
     gw::Ref<gw::Rigidbody2D> rb;
     float speed = 5;
     float verticalSpeed = 0;
-    bool useVertical = false;
     float lifetime = 0;
+    bool useVertical = false;
+    bool wasVisible = false;
+
+private:
+    bool inFlight_ = false;
+    bool started_ = false;
+    bool spriteRead_ = false;
+    bool spriteLocal_ = false;  // false: no renderer, or one elsewhere (ask it for its bounds)
+    mutable bool headingValid_ = false;
+    mutable bool extentValid_ = false;  // also cleared when the sprite is read anew
+    // What a step works out from the heading, kept while the local rotation and scale and the
+    // parent (a root, or none) stay as they were: most steps of most bullets only move. Keyed
+    // on the bits, so the values are exactly the ones worked out afresh.
+    struct HeadingKey {
+        gw::quat rot{0, 0, 0, 0};
+        gw::vec3 scale{0, 0, 0};
+        uint32_t parentVersion = 0;
+        const gw::Transform* parent = nullptr;
+        bool operator==(const HeadingKey& o) const;
+    };
+    mutable HeadingKey headingKey_;
+    mutable gw::vec3 forward_{0, 0, 1};
+    mutable gw::vec3 extent_{0, 0, 0};  // the sprite box's world half extents, slack included
+    // The sprite as the view test sees it, read at the first test of each flight and kept for
+    // the flight (a bullet's sprite does not change while it flies): its quad in this bullet's
+    // own space (its transform a child of ours, or ours), centre and the two half axes before
+    // the draw size, and half the draw size.
+    gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
+    gw::vec2 spriteHalf_{0, 0};
+
+public:
+    gw::Ref<gw::GameObject> go;
     PrevRotWrapper prw;
     BulletScript actions = EmptyBulletScript();
     float param = 0;
     int32_t actionIndex = 0;
     gw::Ref<BulletPattern> master;
-    bool wasVisible = false;
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
@@ -82,6 +113,8 @@ public:
 
     void Activate();
     void Deactivate();
+    // How far into a bullet the values a step reads reach, about (for the pool's prefetching).
+    static constexpr size_t kStepBytes = 256;
     // The pattern that counts this flight among its bullets in flight (Fire, just before
     // Activate); the flight's end tells it.
     void CountIn(BulletPattern* pattern, bool firedByBullet);
@@ -128,38 +161,16 @@ private:
     // belongs to the flight it began in.
     uint32_t flight_ = 0;
     uint32_t poolTweens_ = 0;  // entries the pool holds for it (those of stopped flights too)
-    bool inFlight_ = false;
-    bool started_ = false;
     bool scriptFaulted_ = false;
     FrameBudget budget_;                // script actions this frame
     int32_t blockDepth_ = 0;            // repeat blocks open in the script
     gw::Ref<BulletPattern> countedIn_;  // the pattern counting this flight
     bool fanned_ = false;               // fired by a bullet
+    void ReadSprite();
     gw::Ref<gw::SpriteRenderer> renderer_;
-    // The sprite's quad in this bullet's own space (its transform a child of ours, or ours):
-    // centre and the two half axes before the draw size. Kept until the sprite transform moves.
-    const gw::Transform* spriteT_ = nullptr;
-    uint32_t spriteVersion_ = 0;
-    bool spriteLocal_ = false;  // false: the renderer sits elsewhere, ask it for its bounds
-    gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
-    // What a step works out from the heading, kept while the local rotation and scale, the
-    // parent (a root, or none) and the sprite stay as they were: most steps of most bullets
-    // only move. Keyed on the bits, so the values are exactly the ones worked out afresh.
-    struct HeadingKey {
-        gw::quat rot{0, 0, 0, 0};
-        gw::vec3 scale{0, 0, 0};
-        const gw::Transform* parent = nullptr;
-        uint32_t parentVersion = 0;
-        bool operator==(const HeadingKey& o) const;
-    };
     // The key for now; false when the parent has a parent of its own (nothing is kept then).
     bool KeyNow(HeadingKey& key) const;
-    mutable HeadingKey forwardKey_;
-    mutable bool forwardValid_ = false;
-    mutable gw::vec3 forward_{0, 0, 1};
-    HeadingKey extentKey_;
-    bool extentValid_ = false;  // also cleared when the sprite's placement or size is read anew
-    gw::vec2 extentHalf_{0, 0};
-    gw::vec3 extent_{0, 0, 0};  // the sprite box's world half extents, slack included
+    // Brings the kept heading values up to date; false when nothing can be kept.
+    bool HeadingNow() const;
     gw::vec3 Forward() const;
 };

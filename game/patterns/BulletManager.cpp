@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Log.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/scene/Methods.h"
 #include "engine/scene/Scene.h"
 #include "engine/sequence/Scheduler.h"
@@ -87,10 +88,15 @@ void BulletManager::OnPhysicsStep() {
     for (BulletList& list : bullets) {
         // Bullets made during the pass start stepping next time, as the engine's own pass does.
         const size_t n = list.raw.size();
-        constexpr size_t kAhead = 4;
+        // A step is a walk over memory no cache holds from one step to the next: ask for each
+        // bullet's lines well ahead, and for its transform once its pointer has come in.
+        constexpr size_t kAhead = 8, kTransformAhead = 4;
         for (size_t i = 0; i < n && i < list.raw.size(); ++i) {
             if (i + kAhead < n)
-                if (Bullet* a = list.raw[i + kAhead]) __builtin_prefetch(a);
+                if (const char* a = reinterpret_cast<const char*>(list.raw[i + kAhead]))
+                    for (size_t at = 0; at < Bullet::kStepBytes; at += 64) __builtin_prefetch(a + at);
+            if (i + kTransformAhead < n)
+                if (const Bullet* a = list.raw[i + kTransformAhead]) __builtin_prefetch(a->tform);
             Bullet* b = list.raw[i];
             if (!b || !b->Steps()) continue;
             // A fault ends only this bullet's step, logged as the engine logs a hook's.
@@ -136,6 +142,8 @@ Bullet& BulletManager::Take(int32_t k, const gw::Transform& at) {
         o.scene()->Destroy(&o);
         throw gw::EngineError(fmt::format("bullet template {} has no Bullet component", tmpl.path()));
     }
+    // Nothing changes a pooled bullet's body while it flies: the swarm reads only its transform.
+    if (gw::Rigidbody2D* body = b->rb.Get()) body->SetSteady(true);
     b->poolIndex_ = k;
     b->poolSlot_ = static_cast<int32_t>(arr.size());
     arr.push_back(b);

@@ -69,6 +69,8 @@ struct SwarmCase {
     std::function<std::vector<Rigidbody2D*>(SwarmFixture&, bool swarm)> build;
     std::function<void(SwarmFixture&, std::vector<Rigidbody2D*>&, int step)> at;
     std::string mustSee = "";  // a hook the run must show, so the case shows what it is for
+    // Also flown as steady bodies (settings left alone in flight; see Rigidbody2D::SetSteady).
+    bool steadyToo = true;
 };
 
 void PrintTo(const SwarmCase& c, std::ostream* os) { *os << c.name; }
@@ -81,12 +83,14 @@ struct Trace {
 
 class BodySwarmEquivalence : public SwarmFixture, public ::testing::WithParamInterface<SwarmCase> {
 public:
-    Trace Run(bool swarm) {
+    Trace Run(bool swarm, bool steady = false) {
         engine.ResetScene();
         hooks.clear();
         goesOnContact.clear();
         const SwarmCase& c = GetParam();
         std::vector<Rigidbody2D*> bodies = c.build(*this, swarm);
+        if (steady)
+            for (Rigidbody2D* rb : bodies) rb->SetSteady(true);
         Trace t;
         for (int step = 0; step < c.steps; ++step) {
             if (c.at) c.at(*this, bodies, step);
@@ -119,6 +123,10 @@ TEST_P(BodySwarmEquivalence, FliesAndTouchesAsABox2DBodyDoesBitForBit) {
     ASSERT_EQ(swarm.bits.size(), box2d.bits.size());
     for (size_t i = 0; i < swarm.bits.size(); ++i)
         ASSERT_EQ(swarm.bits[i], box2d.bits[i]) << "value " << i << " (step " << i / 5 << "-ish)";
+    if (!GetParam().steadyToo) return;
+    const Trace steady = Run(true, true);
+    EXPECT_EQ(steady.hooks, box2d.hooks);
+    ASSERT_EQ(steady.bits, box2d.bits) << "steady bodies";
 }
 
 const SwarmCase kCases[] = {
@@ -184,7 +192,8 @@ const SwarmCase kCases[] = {
      },
      [](SwarmFixture&, std::vector<Rigidbody2D*>& b, int step) {
          if (step == 15 || step == 25) b[0]->swarm = !b[0]->swarm;
-     }},
+     },
+     "", false},  // a steady body's `swarm` is a setting left alone in flight
     {"a kinematic swarm body meeting a static wall", 40,
      [](SwarmFixture& f, bool swarm) {
          GameObject& wall = f.Object("wall", {2, 0});
@@ -207,6 +216,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, BodySwarmEquivalence, ::testing::ValuesIn(kCases
                          [](const auto& info) { return CaseName(info.param.name); });
 
 class BodySwarmTest : public SwarmFixture {};
+
+TEST_F(BodySwarmTest, ASteadyBodyReadsItsSettingsAgainOnlyWhenAskedTo) {
+    GameObject& o = Object("rock", {0, 0});
+    auto& rb = Body(o, BT::Dynamic, 0.0f);
+    rb.swarm = true;
+    Circle(o, 0.2f);
+    rb.SetSteady(true);
+    Frames(2);
+    ASSERT_EQ(physics().SwarmCount(), 1u);
+    rb.gravityScale = 1;  // left alone in flight: not seen
+    Frames(3);
+    EXPECT_EQ(rb.velocity(), vec2(0));
+    rb.SetSteady(true);  // read again at the next step
+    Frames(3);
+    EXPECT_LT(rb.velocity().y, 0);
+    // Moved by code it still goes where it was put.
+    o.transform().SetPosition({7, 1, 0});
+    Frames(1);
+    EXPECT_NEAR(rb.position().x, 7, 1e-3);
+}
 
 TEST_F(BodySwarmTest, SwarmBodiesNeverMeetEachOtherButOrdinaryOnesDo) {
     // Every layer meets every other here; two overlapping bullets still pass through each other.
