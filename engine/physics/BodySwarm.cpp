@@ -19,11 +19,12 @@ namespace {
 
 using namespace bodymath;
 
-constexpr uint32_t kRestore = 8;     // a kinematic move borrowed the velocity for this step
-constexpr uint32_t kDynamic = 16;    // forces and gravity act
-constexpr uint32_t kStatic = 32;     // does not move
-constexpr uint32_t kHasCentre = 64;  // centre of mass off the body origin
-constexpr uint32_t kInBox2D = 128;   // a proxy body steps it this time
+constexpr uint32_t kRestore = 8;       // a kinematic move borrowed the velocity for this step
+constexpr uint32_t kDynamic = 16;      // forces and gravity act
+constexpr uint32_t kStatic = 32;       // does not move
+constexpr uint32_t kHasCentre = 64;    // centre of mass off the body origin
+constexpr uint32_t kInBox2D = 128;     // a proxy body steps it this time
+constexpr uint32_t kSteadyRead = 256;  // a steady member read in full: forces come straight in
 
 // A member's shape as Box2D would hold it, built on the stack for a test.
 struct LocalShape {
@@ -107,14 +108,14 @@ void BodySwarm::Refresh(const Rigidbody2D& rb) {
     Member& m = MemberOf(rb);
     m.steady = rb.steady_;
     m.fresh = true;
+    motion_[static_cast<size_t>(rb.swarmIndex_)].flags &= ~kSteadyRead;
 }
 
 bool BodySwarm::AddSteadyForce(const Rigidbody2D& rb, vec2 f) {
     if (rb.swarmIndex_ < 0) return false;
-    const size_t i = static_cast<size_t>(rb.swarmIndex_);
-    if (!members_[i].steady || members_[i].fresh) return false;
+    Motion& mo = motion_[static_cast<size_t>(rb.swarmIndex_)];
+    if (!(mo.flags & kSteadyRead)) return false;
     // As a request applied at the sync: only forces on a dynamic body count.
-    Motion& mo = motion_[i];
     if (mo.flags & kDynamic) {
         mo.f.x += f.x;
         mo.f.y += f.y;
@@ -147,14 +148,21 @@ void BodySwarm::Remove(Rigidbody2D& rb) {
 
 void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving) {
     const size_t n = members_.size();
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = 8, kMemberAhead = 16;
     memberLayers_ = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (i + kMemberAhead < n) {
+            const char* a = reinterpret_cast<const char*>(&members_[i + kMemberAhead]);
+            __builtin_prefetch(a);
+            __builtin_prefetch(a + 64, 1);
+        }
         if (i + kAhead < n) {
             const Member& a = members_[i + kAhead];
-            __builtin_prefetch(&a.rb->bodyType);
             __builtin_prefetch(&a.object->transform());
-            if (a.shape) __builtin_prefetch(&a.shape->isTrigger);
+            if (!a.steady || a.fresh) {
+                __builtin_prefetch(&a.rb->bodyType);
+                if (a.shape) __builtin_prefetch(&a.shape->isTrigger);
+            }
         }
         Member& m = members_[i];
         if (m.steady && !m.fresh) {
@@ -178,6 +186,7 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
             SyncShape(i);
         if (rb.massDirty_) SetMass(i);
         m.layer = m.shape ? static_cast<uint8_t>(m.shape->layer_ & 31) : 0;
+        m.held = (rb.constraints & Rigidbody2D::FreezePosition) != 0;
         m.fresh = false;
         if (m.shape) memberLayers_ |= 1u << m.layer;
         if (forStep) {
@@ -191,6 +200,10 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
         mo.flags = (mo.flags & ~static_cast<uint32_t>(Rigidbody2D::FreezeAll)) |
                    static_cast<uint32_t>(rb.constraints & Rigidbody2D::FreezeAll);
         if (forStep && (rb.requested_ || (rb.constraints & Rigidbody2D::FreezePosition))) ApplyRequests(i, dt);
+        if (m.steady)
+            mo.flags |= kSteadyRead;
+        else
+            mo.flags &= ~kSteadyRead;
     }
 }
 
@@ -210,7 +223,7 @@ void BodySwarm::SyncSteady(size_t i, bool forStep, float dt) {
     m.fromPos = m.pos;
     m.fromRot = t.localRotation();
     m.from = true;
-    if (motion_[i].flags & Rigidbody2D::FreezePosition) ApplyRequests(i, dt);
+    if (m.held) ApplyRequests(i, dt);
 }
 
 void BodySwarm::SyncFields(size_t i) {
@@ -631,17 +644,20 @@ void BodySwarm::FinishStep(float dt) {
     const size_t n = members_.size();
     for (size_t i : promoted_)
         if (i < n && members_[i].proxy) ReadProxy(i);
+    // One pass: each member's motion and write-back touch nothing of another's. Its lines are
+    // asked for well ahead, its transform once its member line has come in.
+    constexpr size_t kAhead = 16, kTransformAhead = 8;
     for (size_t i = 0; i < n; ++i) {
-        Motion& mo = motion_[i];
-        if (mo.flags & kStatic) {
-            mo.f = vec2(0);
-            continue;
+        if (i + kAhead < n) {
+            __builtin_prefetch(&members_[i + kAhead]);
+            __builtin_prefetch(&motion_[i + kAhead], 1);
         }
-        if (!(mo.flags & kInBox2D)) Integrate(mo, dt);
-    }
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(&members_[i + kAhead].object->transform(), 1);
+        if (i + kTransformAhead < n) __builtin_prefetch(&members_[i + kTransformAhead].object->transform(), 1);
+        Motion& mo = motion_[i];
+        if (mo.flags & kStatic)
+            mo.f = vec2(0);
+        else if (!(mo.flags & kInBox2D))
+            Integrate(mo, dt);
         WriteBack(i);
     }
 }

@@ -104,7 +104,7 @@ public:
 
 private:
     // What the integration pass reads and writes, packed: one line per member.
-    struct Motion {
+    struct alignas(64) Motion {
         vec2 c{0, 0};  // centre of mass, world
         vec2 v{0, 0};
         vec2 f{0, 0};     // force for this step
@@ -117,26 +117,30 @@ private:
         float adamp = 0;  // angular drag
         uint32_t flags = 0;
     };
-    struct Member {
-        Rigidbody2D* rb = nullptr;
+    // One member as the passes over all members read it: what every step's sync, contact test
+    // and write-back read in the first cache line, what a sync writes and the rest in the second.
+    struct alignas(64) Member {
         GameObject* object = nullptr;
+        const void* parentSeen = nullptr;
         Collider* shape = nullptr;  // the collider on the member's own object, if it has a valid shape
         uint64_t sig = 0;           // ChainSig of the object at the last sync or write-back
         uint64_t shapeSig = ~0ull;  // sig at which the shape's scale was last read
-        const void* parentSeen = nullptr;
-        vec2 pos{0, 0};  // pose last written to / read from the transform
+        vec2 pos{0, 0};             // pose last written to / read from the transform
         float angle = 0;
-        vec2 lc{0, 0};        // centre of mass, body-local
-        float reach = 0;      // radius around the body origin that holds the shape
-        vec3 scale{0, 0, 0};  // the object's world scale the shape was built for
-        b2Body* proxy = nullptr;
-        bool promote = false;  // begins a solid contact this step: goes to Box2D for it
+        float reach = 0;       // radius around the body origin that holds the shape
         bool steady = false;   // its body, shape, layer and scale are read only while fresh
         bool fresh = true;     // reads everything at the next sync
+        bool from = false;     // fromPos / fromRot hold the pose at the start of the last step
+        bool promote = false;  // begins a solid contact this step: goes to Box2D for it
         uint8_t layer = 0;     // its shape's layer, as the last full sync found it
-        bool from = false;     // fromPos / fromRot hold the pose at the start of the last step (fromRot local)
+        bool held = false;     // frozen on an axis, as the last full sync found it
+
         vec2 fromPos{0, 0};
-        quat fromRot{1, 0, 0, 0};
+        quat fromRot{1, 0, 0, 0};  // local: the draw puts the parent's rotation back on
+        Rigidbody2D* rb = nullptr;
+        vec2 lc{0, 0};        // centre of mass, body-local
+        vec3 scale{0, 0, 0};  // the object's world scale the shape was built for
+        b2Body* proxy = nullptr;
     };
     struct Target {
         Collider* collider;

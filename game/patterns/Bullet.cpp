@@ -167,6 +167,7 @@ void Bullet::ReadSprite() {
         spriteCentre_ = {0, 0, 0};
     }
     spriteHalf_ = r->drawSize() * 0.5f;
+    spriteCentred_ = spriteCentre_ == gw::vec3(0);
 }
 
 bool Bullet::InView(const StepContext& ctx) {
@@ -179,12 +180,12 @@ bool Bullet::InView(const StepContext& ctx) {
         gw::SpriteRenderer* r = renderer_.Get();
         return r && gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
     }
-    const gw::vec2 h = spriteHalf_;
     const gw::Transform* parent = tform->parent();
-    if (spriteCentre_ == gw::vec3(0) && HeadingNow() && (!parent || parent->worldIsIdentity())) {
+    if (spriteCentred_ && HeadingNow() && (!parent || parent->worldIsIdentity())) {
         // Our world matrix is our local one: the box's centre is where we are, and its extents
         // change only with the heading, the scale or the sprite.
         if (!extentValid_) {
+            const gw::vec2 h = spriteHalf_;
             const HeadingKey& key = headingKey_;
             const glm::mat3 r3 = glm::mat3_cast(key.rot);
             const glm::mat3 w3(r3[0] * key.scale.x, r3[1] * key.scale.y, r3[2] * key.scale.z);
@@ -194,6 +195,7 @@ bool Bullet::InView(const StepContext& ctx) {
         const gw::Bounds box(tform->localPosition(), extent_);
         return ctx.view.valid ? ctx.view.Test(box) : gw::Camera::TestPlanesAABB(ctx.planes, box);
     }
+    const gw::vec2 h = spriteHalf_;
     const gw::mat4& w = tform->localToWorld();
     const glm::mat3 w3(w);
     const gw::vec3 centre = gw::vec3(w * gw::vec4(spriteCentre_, 1.0f));

@@ -65,7 +65,8 @@ private:
     bool inFlight_ = false;
     bool started_ = false;
     bool spriteRead_ = false;
-    bool spriteLocal_ = false;  // false: no renderer, or one elsewhere (ask it for its bounds)
+    bool spriteLocal_ = false;    // false: no renderer, or one elsewhere (ask it for its bounds)
+    bool spriteCentred_ = false;  // the sprite's box is centred on the bullet
     mutable bool headingValid_ = false;
     mutable bool extentValid_ = false;  // also cleared when the sprite is read anew
     // What a step works out from the heading, kept while the local rotation and scale and the
@@ -81,12 +82,9 @@ private:
     mutable HeadingKey headingKey_;
     mutable gw::vec3 forward_{0, 0, 1};
     mutable gw::vec3 extent_{0, 0, 0};  // the sprite box's world half extents, slack included
-    // The sprite as the view test sees it, read at the first test of each flight and kept for
-    // the flight (a bullet's sprite does not change while it flies): its quad in this bullet's
-    // own space (its transform a child of ours, or ours), centre and the two half axes before
-    // the draw size, and half the draw size.
-    gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
-    gw::vec2 spriteHalf_{0, 0};
+    // Counts the times this bullet's routines were stopped: a change the pool steps for it
+    // belongs to the flight it began in.
+    uint32_t flight_ = 0;
 
 public:
     gw::Ref<gw::GameObject> go;
@@ -114,7 +112,7 @@ public:
     void Activate();
     void Deactivate();
     // How far into a bullet the values a step reads reach, about (for the pool's prefetching).
-    static constexpr size_t kStepBytes = 256;
+    static constexpr size_t kStepBytes = 192;
     // The pattern that counts this flight among its bullets in flight (Fire, just before
     // Activate); the flight's end tells it.
     void CountIn(BulletPattern* pattern, bool firedByBullet);
@@ -157,17 +155,20 @@ private:
     // Where it is kept in its pool: set by the pool when it makes the bullet; -1 outside a pool.
     int32_t poolIndex_ = -1;
     int32_t poolSlot_ = -1;
-    // Counts the times this bullet's routines were stopped: a change the pool steps for it
-    // belongs to the flight it began in.
-    uint32_t flight_ = 0;
     uint32_t poolTweens_ = 0;  // entries the pool holds for it (those of stopped flights too)
     bool scriptFaulted_ = false;
     FrameBudget budget_;                // script actions this frame
     int32_t blockDepth_ = 0;            // repeat blocks open in the script
     gw::Ref<BulletPattern> countedIn_;  // the pattern counting this flight
     bool fanned_ = false;               // fired by a bullet
+    // The sprite as the view test sees it, read at the first test of each flight and kept for
+    // the flight (a bullet's sprite does not change while it flies): its quad in this bullet's
+    // own space (its transform a child of ours, or ours), centre and the two half axes before
+    // the draw size, and half the draw size.
     void ReadSprite();
     gw::Ref<gw::SpriteRenderer> renderer_;
+    gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
+    gw::vec2 spriteHalf_{0, 0};
     // The key for now; false when the parent has a parent of its own (nothing is kept then).
     bool KeyNow(HeadingKey& key) const;
     // Brings the kept heading values up to date; false when nothing can be kept.
