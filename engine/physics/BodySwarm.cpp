@@ -706,7 +706,13 @@ void BodySwarm::WriteBack(size_t i) {
         quat turn = glm::angleAxis(angle - m.angle, vec3(0, 0, 1));
         t.SetPositionAndRotation(vec3(pos, t.positionNow().z), turn * t.rotationNow());
     } else {
-        t.SetPosition(vec3(pos, t.positionNow().z));
+        // Under an unmoved root (the pool) the local position is the world one, bit for bit.
+        const vec3 world(pos, t.positionNow().z);
+        vec3 local;
+        if (t.LocalUnderIdentityRoot(world, local))
+            t.SetLocalPosition(local);
+        else
+            t.SetPosition(world);
     }
     m.pos = pos;
     m.angle = angle;

@@ -1,5 +1,8 @@
 #include "engine/scene/Transform.h"
 
+#include <cmath>
+#include <cstring>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/scene/GameObject.h"
@@ -74,6 +77,30 @@ const Transform::Pose& Transform::pose() const {
     poseVersion_ = version_;
     poseStamp_ = ++g_poseStamps;
     return pose_;
+}
+
+bool Transform::IsExactIdentity() const {
+    struct Local {
+        vec3 p;
+        quat r;
+        vec3 s;
+    };
+    static const Local kFresh{vec3(0.0f), quat(1.0f, 0.0f, 0.0f, 0.0f), vec3(1.0f)};
+    static_assert(sizeof(Local) == sizeof(vec3) * 2 + sizeof(quat));
+    return std::memcmp(&localPosition_, &kFresh.p, sizeof(vec3)) == 0 &&
+           std::memcmp(&localRotation_, &kFresh.r, sizeof(quat)) == 0 &&
+           std::memcmp(&localScale_, &kFresh.s, sizeof(vec3)) == 0;
+}
+
+bool Transform::LocalUnderIdentityRoot(vec3 world, vec3& local) const {
+    const Transform* p = parent_;
+    if (!p || p->parent_ || !std::isfinite(world.x) || !std::isfinite(world.y) || !std::isfinite(world.z) ||
+        world.x == 0.0f || world.y == 0.0f || (world.z == 0.0f && std::signbit(world.z)) || !p->IsExactIdentity())
+        return false;
+    // Through the root's identity each finite nonzero coordinate comes back as it was (the terms
+    // the rotation adds are zeros), and so does a positive zero z.
+    local = world;
+    return true;
 }
 
 vec3 Transform::lossyScale() const {

@@ -62,6 +62,15 @@ public:
     vec3 InverseTransformPoint(vec3 world) const;
     vec3 TransformDirection(vec3 local) const { return rotation() * local; }
 
+    // Local position, rotation and scale are exactly those of a fresh transform, bit for bit
+    // (zeros positive): a root like that moves nothing under it.
+    bool IsExactIdentity() const;
+    // For a child of such a root: the local position SetPosition(world) would give, bit for bit,
+    // without the arithmetic through the root. False (work it out) when a coordinate is not
+    // finite, x or y is zero or z is a negative zero: the sign a zero comes out with depends on
+    // the other coordinates then.
+    bool LocalUnderIdentityRoot(vec3 world, vec3& local) const;
+
     // Increases whenever this transform's local values change.
     uint32_t version() const { return version_; }
 
