@@ -652,7 +652,11 @@ void BodySwarm::FinishStep(float dt) {
             __builtin_prefetch(&members_[i + kAhead]);
             __builtin_prefetch(&motion_[i + kAhead], 1);
         }
-        if (i + kTransformAhead < n) __builtin_prefetch(&members_[i + kTransformAhead].object->transform(), 1);
+        if (i + kTransformAhead < n) {
+            const char* t = reinterpret_cast<const char*>(&members_[i + kTransformAhead].object->transform());
+            __builtin_prefetch(t, 1);
+            __builtin_prefetch(t + 48, 1);  // the local values may start the next line
+        }
         Motion& mo = motion_[i];
         if (mo.flags & kStatic)
             mo.f = vec2(0);
@@ -706,13 +710,7 @@ void BodySwarm::WriteBack(size_t i) {
         quat turn = glm::angleAxis(angle - m.angle, vec3(0, 0, 1));
         t.SetPositionAndRotation(vec3(pos, t.positionNow().z), turn * t.rotationNow());
     } else {
-        // Under an unmoved root (the pool) the local position is the world one, bit for bit.
-        const vec3 world(pos, t.positionNow().z);
-        vec3 local;
-        if (t.LocalUnderIdentityRoot(world, local))
-            t.SetLocalPosition(local);
-        else
-            t.SetPosition(world);
+        t.SetPositionKeepingZ(pos);
     }
     m.pos = pos;
     m.angle = angle;

@@ -92,15 +92,16 @@ bool Transform::IsExactIdentity() const {
            std::memcmp(&localScale_, &kFresh.s, sizeof(vec3)) == 0;
 }
 
-bool Transform::LocalUnderIdentityRoot(vec3 world, vec3& local) const {
+void Transform::SetPositionKeepingZ(vec2 xy) {
     const Transform* p = parent_;
-    if (!p || p->parent_ || !std::isfinite(world.x) || !std::isfinite(world.y) || !std::isfinite(world.z) ||
-        world.x == 0.0f || world.y == 0.0f || (world.z == 0.0f && std::signbit(world.z)) || !p->IsExactIdentity())
-        return false;
-    // Through the root's identity each finite nonzero coordinate comes back as it was (the terms
-    // the rotation adds are zeros), and so does a positive zero z.
-    local = world;
-    return true;
+    if (p && !p->parent_ && std::isfinite(xy.x) && std::isfinite(xy.y) && xy.x != 0.0f && xy.y != 0.0f &&
+        std::isfinite(localPosition_.z) && p->IsExactIdentity()) {
+        // Through the root's identity each finite nonzero coordinate comes out as it went in
+        // (the terms the rotation adds are zeros), and a zero z as a positive zero both ways.
+        SetLocalPosition(vec3(xy, localPosition_.z + 0.0f));
+        return;
+    }
+    SetPosition(vec3(xy, positionNow().z));
 }
 
 vec3 Transform::lossyScale() const {

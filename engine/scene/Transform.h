@@ -65,11 +65,11 @@ public:
     // Local position, rotation and scale are exactly those of a fresh transform, bit for bit
     // (zeros positive): a root like that moves nothing under it.
     bool IsExactIdentity() const;
-    // For a child of such a root: the local position SetPosition(world) would give, bit for bit,
-    // without the arithmetic through the root. False (work it out) when a coordinate is not
-    // finite, x or y is zero or z is a negative zero: the sign a zero comes out with depends on
-    // the other coordinates then.
-    bool LocalUnderIdentityRoot(vec3 world, vec3& local) const;
+    // SetPosition(vec3(xy, positionNow().z)): moved in the screen plane, keeping its depth. Under
+    // an exactly fresh root (a pool) the local position is then the world one, and it is written
+    // without the arithmetic through the root wherever that gives the same numbers bit for bit
+    // (x, y finite and nonzero, z finite: the sign a zero comes out with depends on the others).
+    void SetPositionKeepingZ(vec2 xy);
 
     // Increases whenever this transform's local values change.
     uint32_t version() const { return version_; }

@@ -23,51 +23,56 @@ protected:
     GameObject& child = scene.CreateObject("Bullet");
     void SetUp() override { child.SetParent(&root, false); }
 
-    // What SetPosition(world) leaves as the local position.
-    vec3 TheLongWay(vec3 world) {
-        child.transform().SetPosition(world);
-        return child.transform().localPosition();
+    // What the long way leaves as the local position, from local z `z`.
+    vec3 TheLongWay(vec2 xy, float z) {
+        Transform& t = child.transform();
+        t.SetLocalPosition({5, 5, z});
+        t.SetPosition(vec3(xy, t.positionNow().z));
+        return t.localPosition();
+    }
+    vec3 TheShortWay(vec2 xy, float z) {
+        Transform& t = child.transform();
+        t.SetLocalPosition({5, 5, z});
+        t.SetPositionKeepingZ(xy);
+        return t.localPosition();
     }
 };
 
-TEST_F(UnderARoot, TheShortcutGivesSetPositionsNumbersBitForBit) {
+TEST_F(UnderARoot, MovingInThePlaneGivesSetPositionsNumbersBitForBit) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> any(-60.0f, 60.0f);
-    const float special[] = {0.0f, -0.0f, 1e-38f, -1e-38f, 1e-45f, 3.0f, -3.0f};
-    int shortcuts = 0;
-    for (int i = 0; i < 20000; ++i) {
-        vec3 w(any(rng), any(rng), any(rng));
-        // Every coordinate now and then one of the awkward values, z most often a zero.
-        if (i % 3 == 0) w.x = special[static_cast<size_t>(i / 3) % std::size(special)];
-        if (i % 5 == 0) w.y = special[static_cast<size_t>(i / 5) % std::size(special)];
-        if (i % 2 == 0) w.z = special[static_cast<size_t>(i / 2) % std::size(special)];
-        vec3 quick;
-        if (!child.transform().LocalUnderIdentityRoot(w, quick)) continue;
-        ++shortcuts;
-        ASSERT_TRUE(SameBits(quick, TheLongWay(w))) << w.x << " " << w.y << " " << w.z;
-    }
-    EXPECT_GT(shortcuts, 10000);
-}
-
-TEST_F(UnderARoot, NoShortcutWhereTheNumbersCouldDiffer) {
-    vec3 out;
     const float inf = std::numeric_limits<float>::infinity();
-    for (vec3 w : {vec3(0.0f, 2, 0), vec3(1, -0.0f, 0), vec3(1, 2, -0.0f), vec3(inf, 2, 0), vec3(1, NAN, 0)})
-        EXPECT_FALSE(child.transform().LocalUnderIdentityRoot(w, out)) << w.x << " " << w.y << " " << w.z;
-    // A root that is not exactly fresh: moved, turned, scaled, or at a negative zero.
-    for (auto change : {+[](Transform& t) { t.SetLocalPosition({0, 1e-7f, 0}); },
+    const float special[] = {0.0f, -0.0f, 1e-38f, -1e-38f, 1e-45f, 3.0f, -3.0f, inf, -inf};
+    auto check = [&](vec2 xy, float z) {
+        const vec3 longWay = TheLongWay(xy, z), shortWay = TheShortWay(xy, z);
+        // NaN is NaN whatever its bits; everything else bit for bit.
+        if (std::isnan(longWay.x) || std::isnan(longWay.y) || std::isnan(longWay.z)) return;
+        ASSERT_TRUE(SameBits(longWay, shortWay)) << xy.x << " " << xy.y << " " << z;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        vec2 xy(any(rng), any(rng));
+        float z = any(rng);
+        // Every coordinate now and then one of the awkward values, z most often.
+        if (i % 3 == 0) xy.x = special[static_cast<size_t>(i / 3) % std::size(special)];
+        if (i % 5 == 0) xy.y = special[static_cast<size_t>(i / 5) % std::size(special)];
+        if (i % 2 == 0) z = special[static_cast<size_t>(i / 2) % std::size(special)];
+        check(xy, z);
+    }
+    // And under roots that are not exactly fresh, where the long way is the only way.
+    for (auto change : {+[](Transform& t) {
+                            t.SetLocalPosition({0, 1e-7f, 0});
+                        },
                         +[](Transform& t) { t.SetLocalRotation(quat(1, 0, 0, 1e-4f)); },
-                        +[](Transform& t) { t.SetLocalScale({1, 1, 2}); },
-                        +[](Transform& t) { t.SetLocalPosition({-0.0f, 0, 0}); }}) {
+                        +[](Transform& t) {
+                            t.SetLocalScale({1, 1, 2});
+                        },
+                        +[](Transform& t) {
+                            t.SetLocalPosition({-0.0f, 0, 0});
+                        }}) {
         root.transform().CopyLocalPose(scene.CreateObject("Fresh").transform());
         change(root.transform());
-        EXPECT_FALSE(child.transform().LocalUnderIdentityRoot({1, 2, 0}, out));
+        for (float z : {0.0f, -0.0f, 2.5f}) check({1.5f, -2.25f}, z);
     }
-    // Under a parent that is not a root.
-    root.transform().CopyLocalPose(scene.CreateObject("Fresh").transform());
-    GameObject& top = scene.CreateObject("Top");
-    root.SetParent(&top, false);
-    EXPECT_FALSE(child.transform().LocalUnderIdentityRoot({1, 2, 0}, out));
 }
 
 }  // namespace
