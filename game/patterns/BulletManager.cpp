@@ -43,6 +43,7 @@ void BulletManager::OnCreate() {
         list.bl.reserve(room);
         list.raw.reserve(room);
     }
+    tweens_.reserve(room);
 }
 
 void BulletManager::OnEnable() {
