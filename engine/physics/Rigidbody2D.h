@@ -75,6 +75,8 @@ public:
     // in between is not seen.
     void SetSteady(bool on);
     bool steady() const { return steady_; }
+    // Where the values a step reads on this body start (for prefetching ahead of a pass).
+    const void* stepLine() const { return &bodyType; }
 
     bool isKinematic() const { return bodyType == BodyType::Kinematic; }
     // The underlying body (null before the component is first enabled, and for a swarm body).
@@ -93,9 +95,13 @@ public:
 private:
     friend class PhysicsWorld;
     friend class BodySwarm;
-    // Checked against the fields above every step: kept right after them, one cache line.
+    // Checked against the fields above every step: kept right after them, one cache line,
+    // with what a force or a velocity read on a swarm body needs.
     bool massDirty_ = true;
-    bool requested_ = false;                    // a force or move waits for the next step
+    bool requested_ = false;  // a force or move waits for the next step
+    bool steady_ = false;
+    int swarmIndex_ = -1;  // slot in the world's swarm while enabled there
+    PhysicsWorld* world_ = nullptr;
     BodyType appliedType_ = BodyType::Dynamic;  // values last given to the body
     float appliedMass_ = -1;
     float appliedDrag_ = -1, appliedAngularDrag_ = -1, appliedGravity_ = -1;
@@ -110,15 +116,12 @@ private:
     std::optional<float> savedAngularVelocity_;
     vec2 expectedPos_{0, 0};  // frozen axes hold these coordinates
     ColliderList colliders_;  // colliders whose shapes are on this body
-    PhysicsWorld* world_ = nullptr;
     int liveIndex_ = -1;
     int allIndex_ = -1;
     // Before the body exists.
     vec2 pendingVelocity_{0, 0};
     float pendingAngularVelocity_ = 0;
-    int swarmIndex_ = -1;  // slot in the world's swarm while enabled there
     bool swarmSeen_ = false;
-    bool steady_ = false;
     bool shapeDirty_ = false;  // its colliders changed: the swarm looks for its shape again
 };
 

@@ -53,6 +53,7 @@ void Bullet::OnCreate() {
     go = &gameObject();
     tform = &transform();
     rb = GetComponent<gw::Rigidbody2D>();
+    if (gw::Rigidbody2D* body = rb.Get()) bodyHint_ = body->stepLine();
     if (BulletManager* pool = BulletManager::instance.Get()) gameObject().SetParent(&pool->gameObject(), true);
 }
 
@@ -240,6 +241,7 @@ void Bullet::Activate() {
     // (a bullet that fires and vanishes hands its slot to the next shot) starts afresh.
     budget_ = FrameBudget{};
     spriteRead_ = false;  // the sprite is read at the flight's first view test
+    if (gw::Rigidbody2D* body = rb.Get()) bodyHint_ = body->stepLine();
     prw.prevRotationNull = true;
     StartSequence(RunActions(false));
 }

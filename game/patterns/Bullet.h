@@ -85,6 +85,9 @@ private:
     // Counts the times this bullet's routines were stopped: a change the pool steps for it
     // belongs to the flight it began in.
     uint32_t flight_ = 0;
+    // Where its body's step values were when last looked up, for the pool to ask for that memory
+    // ahead (an address only, never read through).
+    const void* bodyHint_ = nullptr;
 
 public:
     gw::Ref<gw::GameObject> go;
@@ -113,6 +116,7 @@ public:
     void Deactivate();
     // How far into a bullet the values a step reads reach, about (for the pool's prefetching).
     static constexpr size_t kStepBytes = 192;
+    const void* bodyHint() const { return bodyHint_; }
     // The pattern that counts this flight among its bullets in flight (Fire, just before
     // Activate); the flight's end tells it.
     void CountIn(BulletPattern* pattern, bool firedByBullet);

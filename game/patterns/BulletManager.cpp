@@ -97,7 +97,12 @@ void BulletManager::OnPhysicsStep() {
                 if (const char* a = reinterpret_cast<const char*>(list.raw[i + kAhead]))
                     for (size_t at = 0; at < Bullet::kStepBytes; at += 64) __builtin_prefetch(a + at);
             if (i + kTransformAhead < n)
-                if (const Bullet* a = list.raw[i + kTransformAhead]) __builtin_prefetch(a->tform);
+                if (const Bullet* a = list.raw[i + kTransformAhead]) {
+                    const char* t = reinterpret_cast<const char*>(a->tform);
+                    __builtin_prefetch(t);
+                    __builtin_prefetch(t + 48);  // the local values may start the next line
+                    __builtin_prefetch(a->bodyHint());
+                }
             Bullet* b = list.raw[i];
             if (!b || !b->Steps()) continue;
             // A fault ends only this bullet's step, logged as the engine logs a hook's.
