@@ -86,8 +86,10 @@ bool Bullet::HeadingNow() const {
 
 gw::vec3 Bullet::Forward() const { return HeadingNow() ? forward_ : tform->forward(); }
 
-gw::vec2 Bullet::DesiredVelocity(const gw::vec3& camUp) const {
-    gw::vec3 v = Forward() * speed;
+gw::vec2 Bullet::DesiredVelocity(const gw::vec3& camUp) const { return Desired(camUp, Forward()); }
+
+gw::vec2 Bullet::Desired(const gw::vec3& camUp, const gw::vec3& forward) const {
+    gw::vec3 v = forward * speed;
     if (useVertical) v += camUp * verticalSpeed;
     return {v.x, v.y};
 }
@@ -101,8 +103,11 @@ constexpr float kViewSlack = 1e-4f;
 Bullet::StepContext Bullet::StepContext::Current() {
     StepContext c;
     c.pool = BulletManager::instance.Get();
-    if (c.pool)
+    if (c.pool) {
         if (gw::GameObject* cam = c.pool->MainCam.Get()) c.camUp = cam->transform().up();
+        const gw::Transform& t = c.pool->transform();
+        if (!t.parent() && t.worldIsIdentity()) c.flatRoot = &t;
+    }
     if (gw::Camera* camera = gw::Camera::main()) {
         c.hasCamera = true;
         camera->CalculateFrustumPlanes(c.planes);
@@ -121,7 +126,9 @@ void Bullet::OnPhysicsStep() {
 
 void Bullet::StepFlight(const StepContext& ctx) {
     if (!inFlight_) return;
-    gw::vec2 desired = DesiredVelocity(ctx.camUp);
+    // The heading's kept values are brought up to date once for the steering and the view test.
+    const bool kept = HeadingNow();
+    gw::vec2 desired = Desired(ctx.camUp, kept ? forward_ : tform->forward());
     if (gw::Rigidbody2D* body = rb.Get()) {
         // Each step closes (step / mass) of the gap to the desired velocity.
         body->AddForce(desired - body->velocity());
@@ -130,7 +137,7 @@ void Bullet::StepFlight(const StepContext& ctx) {
         tform->SetPosition(tform->position() + gw::vec3(desired * kStep, 0.0f));
     }
     lifetime += kStep;
-    if (InView(ctx)) {
+    if (InView(ctx, kept)) {
         wasVisible = true;
         return;
     }
@@ -171,7 +178,9 @@ void Bullet::ReadSprite() {
     spriteCentred_ = spriteCentre_ == gw::vec3(0);
 }
 
-bool Bullet::InView(const StepContext& ctx) {
+bool Bullet::InView(const StepContext& ctx) { return InView(ctx, HeadingNow()); }
+
+bool Bullet::InView(const StepContext& ctx, bool kept) {
     if (viewTest) return viewTest(*this);
     if (!spriteRead_) ReadSprite();
     if (!ctx.hasCamera) return false;
@@ -182,7 +191,7 @@ bool Bullet::InView(const StepContext& ctx) {
         return r && gw::Camera::TestPlanesAABB(ctx.planes, r->bounds());
     }
     const gw::Transform* parent = tform->parent();
-    if (spriteCentred_ && HeadingNow() && (!parent || parent->worldIsIdentity())) {
+    if (spriteCentred_ && kept && (!parent || parent == ctx.flatRoot || parent->worldIsIdentity())) {
         // Our world matrix is our local one: the box's centre is where we are, and its extents
         // change only with the heading, the scale or the sprite.
         if (!extentValid_) {
@@ -226,7 +235,10 @@ void Bullet::OnDisable() {
 }
 
 void Bullet::OnRemove() {
-    if (BulletManager* pool = BulletManager::instance.Get()) pool->Forget(*this);
+    BulletManager* pool = BulletManager::instance.Get();
+    if (pool) pool->Forget(*this);
+    // The pool stepping its changes, should another have become the scene's since.
+    if (BulletManager* stepping = tweenPool_.Get(); stepping && stepping != pool) stepping->Forget(*this);
 }
 
 void Bullet::Activate() {

@@ -47,7 +47,8 @@ public:
         gw::vec3 camUp{0, 1, 0};
         bool hasCamera = false;  // false: no main camera, nothing is seen
         std::array<gw::Plane, 6> planes{};
-        gw::Camera::ViewBox view;  // the planes as a box, for an unturned camera
+        gw::Camera::ViewBox view;                 // the planes as a box, for an unturned camera
+        const gw::Transform* flatRoot = nullptr;  // the pool's transform, a root whose world is the identity
         static StepContext Current();
     };
 
@@ -159,7 +160,8 @@ private:
     // Where it is kept in its pool: set by the pool when it makes the bullet; -1 outside a pool.
     int32_t poolIndex_ = -1;
     int32_t poolSlot_ = -1;
-    uint32_t poolTweens_ = 0;  // entries the pool holds for it (those of stopped flights too)
+    uint32_t poolTweens_ = 0;           // entries the pool holds for it (those of stopped flights too)
+    gw::Ref<BulletManager> tweenPool_;  // the pool holding them
     bool scriptFaulted_ = false;
     FrameBudget budget_;                // script actions this frame
     int32_t blockDepth_ = 0;            // repeat blocks open in the script
@@ -177,5 +179,8 @@ private:
     bool KeyNow(HeadingKey& key) const;
     // Brings the kept heading values up to date; false when nothing can be kept.
     bool HeadingNow() const;
+    gw::vec2 Desired(const gw::vec3& camUp, const gw::vec3& forward) const;
+    // The view test with HeadingNow's answer for this step already known.
+    bool InView(const StepContext& ctx, bool kept);
     gw::vec3 Forward() const;
 };

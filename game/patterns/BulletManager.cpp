@@ -60,6 +60,7 @@ void BulletManager::OnRemove() {
 void BulletManager::AddTween(Bullet& b, const BulletTween& tw) {
     tweens_.push_back({&b, b.flight_, gw::Scheduler::Current().physicsStep(), tw});
     ++b.poolTweens_;
+    b.tweenPool_ = this;
 }
 
 gw::Sequence BulletManager::StepTweens() {
@@ -168,7 +169,7 @@ void BulletManager::Return(Bullet& b) {
 }
 
 void BulletManager::Forget(Bullet& b) {
-    if (b.poolTweens_ > 0) {
+    if (b.poolTweens_ > 0 && b.tweenPool_.Get() == this) {
         std::erase_if(tweens_, [&](const PoolTween& p) { return p.bullet == &b; });
         b.poolTweens_ = 0;
     }
