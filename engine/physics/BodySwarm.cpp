@@ -123,6 +123,18 @@ bool BodySwarm::AddSteadyForce(const Rigidbody2D& rb, vec2 f) {
     return true;
 }
 
+bool BodySwarm::SteerSteady(const Rigidbody2D& rb, vec2 target) {
+    if (rb.swarmIndex_ < 0) return false;
+    Motion& mo = motion_[static_cast<size_t>(rb.swarmIndex_)];
+    if (!(mo.flags & kSteadyRead)) return false;
+    const vec2 f = target - mo.v;
+    if (mo.flags & kDynamic) {
+        mo.f.x += f.x;
+        mo.f.y += f.y;
+    }
+    return true;
+}
+
 void BodySwarm::Remove(Rigidbody2D& rb) {
     int i = rb.swarmIndex_;
     if (i < 0) return;

@@ -131,7 +131,7 @@ void Bullet::StepFlight(const StepContext& ctx) {
     gw::vec2 desired = Desired(ctx.camUp, kept ? forward_ : tform->forward());
     if (gw::Rigidbody2D* body = rb.Get()) {
         // Each step closes (step / mass) of the gap to the desired velocity.
-        body->AddForce(desired - body->velocity());
+        body->SteerToward(desired);
     } else {
         // No body (tests, tools): move as a body of mass = one step would.
         tform->SetPosition(tform->position() + gw::vec3(desired * kStep, 0.0f));

@@ -28,7 +28,7 @@ public:
         rb.swarm = swarm;
         Circle(o, 0.09f);
         auto& probe = Logged(o);
-        probe.onPhysicsStep = [&rb, desired](ContactProbe&) { rb.AddForce(desired - rb.velocity()); };
+        probe.onPhysicsStep = [&rb, desired](ContactProbe&) { rb.SteerToward(desired); };
         return rb;
     }
     // Something bullets meet.
