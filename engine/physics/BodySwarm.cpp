@@ -199,6 +199,7 @@ void BodySwarm::Sync(bool forStep, float dt, std::vector<Rigidbody2D*>& leaving)
         if (rb.massDirty_) SetMass(i);
         m.layer = m.shape ? static_cast<uint8_t>(m.shape->layer_ & 31) : 0;
         m.held = (rb.constraints & Rigidbody2D::FreezePosition) != 0;
+        m.fixedTurn = (rb.constraints & Rigidbody2D::FreezeRotation) != 0;
         m.fresh = false;
         if (m.shape) memberLayers_ |= 1u << m.layer;
         if (forStep) {
@@ -226,14 +227,16 @@ void BodySwarm::SyncSteady(size_t i, bool forStep, float dt) {
     Transform& t = m.object->transform();
     const auto* parent = static_cast<const GameObject*>(m.parentSeen);
     const uint64_t sig = parent ? t.version() + ChainSig(*parent) : t.version();
-    if (sig != m.sig) {
+    const bool moved = sig != m.sig;
+    if (moved) {
         SyncPose(i);
         m.shapeSig = m.sig;  // its shape stays as it was built
     }
     if (m.shape) memberLayers_ |= 1u << m.layer;
     if (!forStep) return;
     m.fromPos = m.pos;
-    m.fromRot = t.localRotation();
+    // The rotation a frozen member's last step began with is still the one, unless code turned it.
+    if (moved || !m.fixedTurn || !m.from) m.fromRot = t.localRotation();
     m.from = true;
     if (m.held) ApplyRequests(i, dt);
 }
@@ -727,7 +730,8 @@ void BodySwarm::WriteBack(size_t i) {
     m.pos = pos;
     m.angle = angle;
     const uint64_t sig = root ? t.version() : ChainSig(o);
-    if (m.shapeSig == m.sig) m.shapeSig = sig;
+    // A steady member's shape is not looked at again until it is fresh (then it is checked once).
+    if ((!m.steady || m.fresh) && m.shapeSig == m.sig) m.shapeSig = sig;
     m.sig = sig;
 }
 

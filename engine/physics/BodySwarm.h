@@ -16,6 +16,7 @@
 //
 // Contacts are reported through the world like any other (after Box2D's, before the kinematic
 // ones), in member order.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -126,24 +127,26 @@ private:
         const void* parentSeen = nullptr;
         Collider* shape = nullptr;  // the collider on the member's own object, if it has a valid shape
         uint64_t sig = 0;           // ChainSig of the object at the last sync or write-back
-        uint64_t shapeSig = ~0ull;  // sig at which the shape's scale was last read
         vec2 pos{0, 0};             // pose last written to / read from the transform
+        vec2 fromPos{0, 0};         // pos when the last step began
         float angle = 0;
-        float reach = 0;       // radius around the body origin that holds the shape
-        bool steady = false;   // its body, shape, layer and scale are read only while fresh
-        bool fresh = true;     // reads everything at the next sync
-        bool from = false;     // fromPos / fromRot hold the pose at the start of the last step
-        bool promote = false;  // begins a solid contact this step: goes to Box2D for it
-        uint8_t layer = 0;     // its shape's layer, as the last full sync found it
-        bool held = false;     // frozen on an axis, as the last full sync found it
+        float reach = 0;         // radius around the body origin that holds the shape
+        bool steady = false;     // its body, shape, layer and scale are read only while fresh
+        bool fresh = true;       // reads everything at the next sync
+        bool from = false;       // fromPos / fromRot hold the pose at the start of the last step
+        bool promote = false;    // begins a solid contact this step: goes to Box2D for it
+        uint8_t layer = 0;       // its shape's layer, as the last full sync found it
+        bool held = false;       // frozen on an axis, as the last full sync found it
+        bool fixedTurn = false;  // frozen in rotation, as the last full sync found it
 
-        vec2 fromPos{0, 0};
-        quat fromRot{1, 0, 0, 0};  // local: the draw puts the parent's rotation back on
+        uint64_t shapeSig = ~0ull;  // sig at which the shape's scale was last read
+        quat fromRot{1, 0, 0, 0};   // local: the draw puts the parent's rotation back on
         Rigidbody2D* rb = nullptr;
         vec2 lc{0, 0};        // centre of mass, body-local
         vec3 scale{0, 0, 0};  // the object's world scale the shape was built for
         b2Body* proxy = nullptr;
     };
+    static_assert(sizeof(void*) != 8 || offsetof(Member, shapeSig) == 64, "what a step reads fills one line");
     struct Target {
         Collider* collider;
         vec2 lo, hi;  // the shape's world box
