@@ -1,5 +1,6 @@
 #include "engine/scene/Recycled.h"
 
+#include <algorithm>
 #include <new>
 #include <thread>
 
@@ -9,10 +10,14 @@ namespace {
 struct FreeBlock {
     FreeBlock* next;
 };
+constexpr std::size_t kClasses = kLargest / kGranule;
 struct Keep {
     std::thread::id owner = std::this_thread::get_id();
-    FreeBlock* lists[kLargest / kGranule] = {};
+    FreeBlock* lists[kClasses] = {};
     std::size_t bytes = 0;
+    // Blocks of each size handed out by the keep and not given back yet (a block that came from
+    // the heap on another thread and is given back here counts down to 0 at most).
+    std::size_t inUse[kClasses] = {};
 };
 Keep& Kept() {
     // Never destroyed: objects that outlive the statics (templates' prototypes in the asset
@@ -42,6 +47,25 @@ constexpr bool kKeeps = true;
 #endif
 
 bool Keeps(const Keep& k) { return kKeeps && k.owner == std::this_thread::get_id(); }
+
+void Push(Keep& k, int cls, void* p) {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = k.lists[cls];
+    k.lists[cls] = b;
+    k.bytes += BytesOf(cls);
+}
+
+// A request the keep has no block for takes a batch from the heap, the way a list grows: as many
+// blocks as are in use in that size (kMinBatch at least, kMaxBatchBytes at most), within the
+// bound. Growing to a new peak then asks the heap again only once the blocks in use have doubled,
+// not on every object made past the old peak. Every block is a heap block of its own, so each
+// can still go back to the heap alone.
+void Refill(Keep& k, int cls) {
+    const std::size_t size = BytesOf(cls);
+    std::size_t n = std::clamp(k.inUse[cls], kMinBatch, std::max<std::size_t>(1, kMaxBatchBytes / size));
+    n = std::min(n, (kKeepBytes - std::min(kKeepBytes, k.bytes)) / size);
+    for (std::size_t i = 0; i < n; ++i) Push(k, cls, ::operator new(size));
+}
 }  // namespace
 
 void* Take(std::size_t bytes) {
@@ -49,9 +73,11 @@ void* Take(std::size_t bytes) {
     if (cls < 0) return ::operator new(bytes);
     Keep& k = Kept();
     if (Keeps(k)) {
+        if (!k.lists[cls]) Refill(k, cls);
         if (FreeBlock* b = k.lists[cls]) {
             k.lists[cls] = b->next;
             k.bytes -= BytesOf(cls);
+            ++k.inUse[cls];
             return b;
         }
     }
@@ -63,12 +89,12 @@ void Give(void* p, std::size_t bytes) noexcept {
     const int cls = ClassOf(bytes);
     if (cls >= 0) {
         Keep& k = Kept();
-        if (Keeps(k) && k.bytes + BytesOf(cls) <= kKeepBytes) {
-            auto* b = static_cast<FreeBlock*>(p);
-            b->next = k.lists[cls];
-            k.lists[cls] = b;
-            k.bytes += BytesOf(cls);
-            return;
+        if (Keeps(k)) {
+            if (k.inUse[cls] > 0) --k.inUse[cls];
+            if (k.bytes + BytesOf(cls) <= kKeepBytes) {
+                Push(k, cls, p);
+                return;
+            }
         }
     }
     ::operator delete(p);

@@ -3,8 +3,10 @@
 // they own. A block given back is kept (by size, in steps of 16 bytes up to kLargest) and handed
 // out again to the next request of its size, so objects made and destroyed all through a run (a
 // sparkle, an arc bullet) reuse the memory of those gone before instead of asking the heap each
-// time. Every block comes from the global operator new the first time, and the keep is bounded
-// (kKeepBytes): past it, blocks go back to the heap.
+// time. Every block comes from the global operator new the first time, a batch at a time: a
+// request the keep has nothing for brings in as many blocks of its size as are in use, so a run
+// growing to a new peak asks the heap once per doubling rather than once per object. The keep is
+// bounded (kKeepBytes): past it, blocks go back to the heap.
 //
 // Only the thread that first used it keeps blocks (the game's objects live on the main thread);
 // on any other thread requests go straight to the heap, and a kept block is a heap block either
@@ -18,6 +20,10 @@ namespace recycled {
 inline constexpr std::size_t kGranule = 16;
 inline constexpr std::size_t kLargest = 1024;
 inline constexpr std::size_t kKeepBytes = 8u << 20;
+// A request the keep has no block for brings in a batch of blocks of its size: as many as are in
+// use, within these bounds.
+inline constexpr std::size_t kMinBatch = 4;
+inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
 
 void* Take(std::size_t bytes);
 void Give(void* p, std::size_t bytes) noexcept;
