@@ -14,10 +14,12 @@
 //
 //   build/release/bench/autoplay_frame_allocs_bench --benchmark_counters_tabular=true
 //   GEMWAKE_TRACE_ALLOCS=20 build/release/bench/autoplay_frame_allocs_bench   (where they come from)
+//   GEMWAKE_TRACE_ALLOCS=100000 GEMWAKE_TRACE_AFTER=0 ...   (all of them, from the first frame of a run)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -108,6 +110,9 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
             engine.LoadSceneNow("Main");
             autoplay::Autopilot pilot(engine, opt, quiet, quiet);
             int traceLeft = count_new::TraceWanted();
+            // Run frames left untraced first: 600 (a run well under way), or GEMWAKE_TRACE_AFTER.
+            const char* after = std::getenv("GEMWAKE_TRACE_AFTER");
+            const size_t traceAfter = after ? static_cast<size_t>(std::atol(after)) : 600;
             const long long maxFrames = static_cast<long long>(seconds * 60 * 6) + 600;
             for (long long f = 0; f < maxFrames && pilot.gameSeconds() < seconds && !engine.quitRequested(); ++f) {
                 pilot.BeforeFrame();
@@ -116,8 +121,8 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 // The size of the scene a reload would tear down (counted outside the timed frame).
                 double objects = 0;
                 engine.scene().ForEachObject([&](gw::GameObject&) { ++objects; });
-                // Traced in the frames of a run once it is well under way, none of the autopilot's.
-                const bool tracing = wasInRun && runAllocs.size() > 600;
+                // Traced in the frames of a run past the first traceAfter, none of the autopilot's.
+                const bool tracing = wasInRun && runAllocs.size() >= traceAfter;
                 if (tracing) count_new::TraceNext(traceLeft);
                 const uint64_t a0 = count_new::Count();
                 const auto t0 = Clock::now();
@@ -138,6 +143,7 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 ++frames;
                 if (&engine.scene() != before) {
                     ++reloads;
+                    if (traceLeft > 0) std::fprintf(stderr, "== reload %lld\n", f);  // where runs begin
                     reloadAllocs += static_cast<double>(allocs);
                     reloadMs += us / 1000;
                     reloadObjects += objects;
