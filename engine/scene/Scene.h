@@ -100,9 +100,22 @@ public:
     void ObjectEntered(GameObject* o);
     void ObjectLeft(GameObject* o);
 
+    // The sizes the lists of a scene of this name reached the last time one was played (taken at
+    // the end of each frame): a scene made again under the same name (End Run reloads Main)
+    // reserves them when it is made, so that a run in it does not grow them again frame by frame.
+    struct Room {
+        size_t roots = 0, frames = 0, steps = 0, pendingStarts = 0, destroys = 0, componentDestroys = 0;
+        std::vector<std::pair<std::string, size_t>> tags;  // objects by tag
+    };
+    static Room RoomFor(const std::string& sceneName);
+
 private:
     friend class GameObject;
     void RemoveTree(GameObject& o);
+    // Keeps this scene's room under its name; reserves the room kept under its name.
+    void RecordRoom() const;
+    void ReserveRoom();
+    void NoteRoom();  // at the end of a frame
 
     std::string name_;
     int buildIndex_;
@@ -146,6 +159,7 @@ private:
     std::vector<TagList> tags_;
     bool iterating_ = false;
     bool sweepingTags_ = false, tagsToSweep_ = false;  // a batch of destructions is under way
+    Room room_;                                        // the sizes reached so far
 };
 
 }  // namespace gw
