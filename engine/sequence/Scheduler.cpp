@@ -5,7 +5,6 @@
 
 #include "engine/core/EngineError.h"
 #include "engine/core/Log.h"
-#include "engine/sequence/FramePool.h"
 
 namespace gw {
 
@@ -21,8 +20,10 @@ bool HeapLess(const auto& a, const auto& b) {  // min-heap on (wake, order)
 
 // ---- Sequence ----------------------------------------------------------------------------
 
-void* Sequence::promise_type::operator new(std::size_t n) { return FramePool::Allocate(n); }
-void Sequence::promise_type::operator delete(void* p, std::size_t n) { FramePool::Free(p, n); }
+// Coroutine frames are recycled blocks: starting and ending sequences in a running game allocates
+// nothing once the keep holds as many frames of a size as run at once.
+void* Sequence::promise_type::operator new(std::size_t n) { return recycled::Take(n); }
+void Sequence::promise_type::operator delete(void* p, std::size_t n) { recycled::Give(p, n); }
 
 Sequence& Sequence::operator=(Sequence&& o) noexcept {
     if (this != &o) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Recycled.h"
+#include "engine/sequence/Recycled.h"
 #include "engine/sequence/Sequence.h"
 
 namespace gw {

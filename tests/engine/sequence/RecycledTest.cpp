@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Recycled.h"
+#include "engine/sequence/Recycled.h"
 
 namespace gw::test {
 namespace {
@@ -25,6 +25,15 @@ TEST(Recycled, AGivenBlockComesBackForItsOwnSizeOnly) {
     EXPECT_EQ(again, a);
     recycled::Give(again, 33);
     recycled::Give(other, 80);
+    // Above 1 KB the sizes go in powers of two: 2049 to 4096 bytes share a block size.
+    void* big = recycled::Take(3000);
+    recycled::Give(big, 3000);
+    void* bigger = recycled::Take(4096);
+    EXPECT_EQ(bigger, big);
+    void* biggest = recycled::Take(4097);
+    EXPECT_NE(biggest, big);
+    recycled::Give(bigger, 4096);
+    recycled::Give(biggest, 4097);
 }
 
 TEST(Recycled, TooLargeOrOnAnotherThreadIsNotKept) {

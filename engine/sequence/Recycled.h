@@ -1,8 +1,9 @@
 #pragma once
-// Recycled memory for the scene's small, short-lived blocks: objects, components and the lists
-// they own. A block given back is kept (by size, in steps of 16 bytes up to kLargest) and handed
-// out again to the next request of its size, so objects made and destroyed all through a run (a
-// sparkle, an arc bullet) reuse the memory of those gone before instead of asking the heap each
+// Recycled memory for small, short-lived blocks: coroutine frames, and the scene's objects,
+// components and the lists they own. A block given back is kept (by size: in steps of 16 bytes up
+// to kFine, in powers of two above it up to kLargest) and handed out again to the next request of
+// its size, so objects made and destroyed all through a run (a sparkle, an arc bullet) and the
+// sequences they start reuse the memory of those gone before instead of asking the heap each
 // time. Every block comes from the global operator new the first time, a batch at a time: a
 // request the keep has nothing for brings in as many blocks of its size as are in use, so a run
 // growing to a new peak asks the heap once per doubling rather than once per object. The keep is
@@ -18,10 +19,11 @@ namespace gw {
 
 namespace recycled {
 inline constexpr std::size_t kGranule = 16;
-inline constexpr std::size_t kLargest = 1024;
+inline constexpr std::size_t kFine = 1024;
+inline constexpr std::size_t kLargest = 64u << 10;
 inline constexpr std::size_t kKeepBytes = 8u << 20;
 // A request the keep has no block for brings in a batch of blocks of its size: as many as are in
-// use, within these bounds.
+// use, within these bounds (kMinBatch at least for sizes up to kFine, one above).
 inline constexpr std::size_t kMinBatch = 4;
 inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
 
@@ -29,6 +31,8 @@ void* Take(std::size_t bytes);
 void Give(void* p, std::size_t bytes) noexcept;
 // Bytes kept for reuse now (for tests and tools).
 std::size_t KeptBytes();
+// Blocks the keep has taken from the heap so far, on the thread that keeps them (for tests).
+std::size_t HeapBlocks();
 }  // namespace recycled
 
 // A standard allocator over the recycled blocks, for the lists an object or component owns.

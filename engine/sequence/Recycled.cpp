@@ -1,6 +1,7 @@
-#include "engine/scene/Recycled.h"
+#include "engine/sequence/Recycled.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <thread>
 
@@ -10,7 +11,8 @@ namespace {
 struct FreeBlock {
     FreeBlock* next;
 };
-constexpr std::size_t kClasses = kLargest / kGranule;
+constexpr std::size_t kFineClasses = kFine / kGranule;
+constexpr std::size_t kClasses = kFineClasses + std::bit_width(kLargest / kFine) - 1;
 struct Keep {
     std::thread::id owner = std::this_thread::get_id();
     FreeBlock* lists[kClasses] = {};
@@ -18,6 +20,7 @@ struct Keep {
     // Blocks of each size handed out by the keep and not given back yet (a block that came from
     // the heap on another thread and is given back here counts down to 0 at most).
     std::size_t inUse[kClasses] = {};
+    std::size_t heapBlocks = 0;
 };
 Keep& Kept() {
     // Never destroyed: objects that outlive the statics (templates' prototypes in the asset
@@ -28,9 +31,14 @@ Keep& Kept() {
 // The size class of a request, or -1 for one too large to keep.
 int ClassOf(std::size_t bytes) {
     if (bytes == 0 || bytes > kLargest) return -1;
-    return static_cast<int>((bytes - 1) / kGranule);
+    if (bytes <= kFine) return static_cast<int>((bytes - 1) / kGranule);
+    // 1025 to 2048 bytes: the first power-of-two class.
+    return static_cast<int>(kFineClasses + std::bit_width(bytes - 1) - std::bit_width(kFine));
 }
-std::size_t BytesOf(int cls) { return (static_cast<std::size_t>(cls) + 1) * kGranule; }
+std::size_t BytesOf(int cls) {
+    const auto c = static_cast<std::size_t>(cls);
+    return c < kFineClasses ? (c + 1) * kGranule : kFine << (c - kFineClasses + 1);
+}
 
 // Under the address sanitizer every block goes back to the heap at once, so that a use after
 // destruction is still caught.
@@ -62,9 +70,13 @@ void Push(Keep& k, int cls, void* p) {
 // can still go back to the heap alone.
 void Refill(Keep& k, int cls) {
     const std::size_t size = BytesOf(cls);
-    std::size_t n = std::clamp(k.inUse[cls], kMinBatch, std::max<std::size_t>(1, kMaxBatchBytes / size));
+    const std::size_t most = std::max<std::size_t>(1, kMaxBatchBytes / size);
+    std::size_t n = std::clamp(k.inUse[cls], size <= kFine ? kMinBatch : 1, most);
     n = std::min(n, (kKeepBytes - std::min(kKeepBytes, k.bytes)) / size);
-    for (std::size_t i = 0; i < n; ++i) Push(k, cls, ::operator new(size));
+    for (std::size_t i = 0; i < n; ++i) {
+        Push(k, cls, ::operator new(size));
+        ++k.heapBlocks;
+    }
 }
 }  // namespace
 
@@ -81,6 +93,7 @@ void* Take(std::size_t bytes) {
             return b;
         }
     }
+    if (Keeps(k)) ++k.heapBlocks;
     return ::operator new(BytesOf(cls));
 }
 
@@ -101,5 +114,7 @@ void Give(void* p, std::size_t bytes) noexcept {
 }
 
 std::size_t KeptBytes() { return Kept().bytes; }
+
+std::size_t HeapBlocks() { return Kept().heapBlocks; }
 
 }  // namespace gw::recycled
