@@ -55,14 +55,33 @@ void Scene::RecordRoom() const {
     Rooms& r = RoomsKept();
     std::lock_guard<std::mutex> hold(r.lock);
     auto it = std::find_if(r.byScene.begin(), r.byScene.end(), [&](const auto& e) { return e.first == name_; });
-    if (it == r.byScene.end())
+    if (it == r.byScene.end()) {
         r.byScene.emplace_back(name_, room_);
-    else
-        it->second = room_;
+        return;
+    }
+    Room& kept = it->second;
+    Widen(kept.roots, room_.roots);
+    Widen(kept.frames, room_.frames);
+    Widen(kept.steps, room_.steps);
+    Widen(kept.pendingStarts, room_.pendingStarts);
+    Widen(kept.destroys, room_.destroys);
+    Widen(kept.componentDestroys, room_.componentDestroys);
+    for (const auto& [tag, n] : room_.tags) {
+        auto t = std::find_if(kept.tags.begin(), kept.tags.end(), [&](const auto& e) { return e.first == tag; });
+        if (t == kept.tags.end())
+            kept.tags.emplace_back(tag, n);
+        else
+            Widen(t->second, n);
+    }
 }
 
 void Scene::ReserveRoom() {
-    const Room room = RoomFor(name_);
+    // Half as much again: a run that goes further than the ones before grows none of them either.
+    Room room = RoomFor(name_);
+    for (size_t* n :
+         {&room.roots, &room.frames, &room.steps, &room.pendingStarts, &room.destroys, &room.componentDestroys})
+        *n += *n / 2;
+    for (auto& t : room.tags) t.second += t.second / 2;
     roots_.reserve(room.roots);
     frames_.entries.reserve(room.frames);
     steps_.entries.reserve(room.steps);

@@ -100,9 +100,10 @@ public:
     void ObjectEntered(GameObject* o);
     void ObjectLeft(GameObject* o);
 
-    // The sizes the lists of a scene of this name reached the last time one was played (taken at
-    // the end of each frame): a scene made again under the same name (End Run reloads Main)
-    // reserves them when it is made, so that a run in it does not grow them again frame by frame.
+    // The largest sizes the lists of a scene of this name have reached in play (taken at the end
+    // of each frame): a scene made again under the same name (End Run reloads Main) reserves them,
+    // and half as much again, when it is made, so that a run in it does not grow them again frame
+    // by frame.
     struct Room {
         size_t roots = 0, frames = 0, steps = 0, pendingStarts = 0, destroys = 0, componentDestroys = 0;
         std::vector<std::pair<std::string, size_t>> tags;  // objects by tag
@@ -112,7 +113,7 @@ public:
 private:
     friend class GameObject;
     void RemoveTree(GameObject& o);
-    // Keeps this scene's room under its name; reserves the room kept under its name.
+    // Widens the room kept under this scene's name to its own; reserves the room kept under it.
     void RecordRoom() const;
     void ReserveRoom();
     void NoteRoom();  // at the end of a frame
