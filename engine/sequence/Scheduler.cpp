@@ -61,6 +61,14 @@ void SequenceAwaiter::await_suspend(Sequence::Handle h) const {
 // ---- Scheduler ---------------------------------------------------------------------------
 
 Scheduler::Scheduler() : previous_(g_current) {
+    // Room from the start for what a busy run holds at once (a level-50 run stays within 128 of
+    // each), so that the first run's waits grow no list.
+    constexpr size_t kRoom = 256;
+    slots_.reserve(kRoom);
+    free_.reserve(kRoom);
+    for (std::vector<Entry>* list :
+         {&frameQueue_, &physicsQueue_, &gameHeap_, &realHeap_, &scratch_, &scratch2_, &merged_})
+        list->reserve(kRoom);
     slots_.resize(1);  // slot 0 unused: a zero handle is empty
     g_current = this;
 }
