@@ -6,7 +6,8 @@
 //
 // Reported, over the frames of a run (the character started and alive, no scene load in the
 // frame): allocations per frame as median, 99th percentile, mean and maximum, the share of frames
-// that allocate at all, and frame time median and 99th percentile; over the frames that reloaded
+// that allocate at all (also counting only the frame's own thread: `own_`), and frame time median
+// and 99th percentile; over the frames that reloaded
 // the scene (End Run): allocations and milliseconds per reload, and how many objects the scene
 // it tore down held (a run's pools make it far larger than a fresh one). The goal is 0 allocations in the
 // median and the 99th-percentile frame: `goal_p99_allocs_ratio` is p99 / max(1, goal) with goal 0,
@@ -88,7 +89,7 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(0));
     gw::RegisterEngineComponents();
     RegisterGameComponents();
-    std::vector<uint64_t> runAllocs;
+    std::vector<uint64_t> runAllocs, runOwnAllocs;
     std::vector<double> runMicros;
     double reloads = 0, reloadAllocs = 0, reloadMs = 0, reloadObjects = 0, frames = 0;
     for (auto _ : state) {
@@ -124,11 +125,12 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 // Traced in the frames of a run past the first traceAfter, none of the autopilot's.
                 const bool tracing = wasInRun && runAllocs.size() >= traceAfter;
                 if (tracing) count_new::TraceNext(traceLeft);
-                const uint64_t a0 = count_new::Count();
+                const uint64_t a0 = count_new::Count(), own0 = count_new::ThisThreadCount();
                 const auto t0 = Clock::now();
                 engine.Frame(opt.dt);
                 const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
                 const uint64_t allocs = count_new::Count() - a0;
+                const uint64_t ownAllocs = count_new::ThisThreadCount() - own0;
                 if (tracing) {
                     // Which frame the stacks above belong to, for telling per-frame sources from
                     // occasional ones.
@@ -149,6 +151,7 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                     reloadObjects += objects;
                 } else if (wasInRun) {
                     runAllocs.push_back(allocs);
+                    runOwnAllocs.push_back(ownAllocs);
                     runMicros.push_back(us);
                 }
                 pilot.AfterFrame();
@@ -169,6 +172,12 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     state.counters["allocs_max"] =
         runAllocs.empty() ? 0 : static_cast<double>(*std::max_element(runAllocs.begin(), runAllocs.end()));
     state.counters["allocating_share"] = allocating / n;
+    // The frame's own thread only: without the save writer's thread, which may allocate while a
+    // frame runs.
+    double ownAllocating = 0;
+    for (uint64_t a : runOwnAllocs) ownAllocating += a > 0;
+    state.counters["own_allocs_p99"] = Percentile(runOwnAllocs, 0.99);
+    state.counters["own_allocating_share"] = ownAllocating / n;
     state.counters["frame_us_median"] = Percentile(runMicros, 0.5);
     state.counters["frame_us_p99"] = Percentile(runMicros, 0.99);
     state.counters["reloads"] = reloads;
