@@ -182,8 +182,8 @@ TemplatePrototype BuildTemplatePrototype(const Json& root, const std::string& fi
 }
 
 namespace {
-std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map) {
-    auto o = std::make_unique<GameObject>(from.name());
+std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map, std::string_view name = {}) {
+    auto o = std::make_unique<GameObject>(name.empty() ? from.name() : std::string(name));
     map.Add(&from, o.get());
     o->SetTag(from.tag());
     o->SetLayer(from.layer());
@@ -219,10 +219,10 @@ CloneMap& SharedCloneMap() {
 }
 }  // namespace
 
-std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p) {
+std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p, std::string_view rootName) {
     if (!p.tree) return nullptr;
     CloneMap& map = SharedCloneMap();
-    std::unique_ptr<GameObject> tree = CloneObject(*p.tree, map);
+    std::unique_ptr<GameObject> tree = CloneObject(*p.tree, map, rootName);
     map.Seal();
     if (!ReplayLoads(p.loaded, map)) return nullptr;
     return tree;

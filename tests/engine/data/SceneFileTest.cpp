@@ -255,6 +255,13 @@ TEST_F(TemplateTest, AtAWorldPositionAndRotationEvenUnderATurnedParent) {
     GameObject& r = Instantiate(Ship(), vec3(3, 4, 0), rot);
     EXPECT_EQ(r.parent(), nullptr);
     EXPECT_EQ(r.transform().position(), vec3(3, 4, 0));
+    // Named from the start: the same placement and tree under another root name.
+    GameObject& named = InstantiateNamed(Ship(), "Turn", vec3(-1, 7, 0), rot, &p);
+    EXPECT_EQ(named.name(), "Turn");
+    EXPECT_EQ(named.parent(), &p);
+    EXPECT_NEAR(named.transform().position().y, 7, 1e-4);
+    EXPECT_EQ(named.childCount(), s.childCount());
+    EXPECT_EQ(Instantiate(Ship()).name(), s.name()) << "the prototype keeps its own name";
 }
 
 TEST_F(TemplateTest, ReferencesPointInsideEachNewInstance) {
