@@ -367,6 +367,25 @@ TEST_F(SceneFileTest, ASceneLoadedAgainIsACopyOfTheTreesItsFileBuilds) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(TemplateTest, CopiesShareTheLongNamesOfTheirPrototypeAndMayStillBeRenamed) {
+    const Json doc = Json::parse(R"({"name": "A Name Too Long To Be Held In Place",
+      "children": [{"name": "Short"}, {"name": "Another Name Held Once For Every Copy"}]})");
+    TemplateRef t(Template::FromJson(doc, "templates/Named.json"), "templates/Named.json");
+    GameObject& a = Instantiate(t);
+    GameObject& b = Instantiate(t);
+    for (GameObject* o : {&a, &b}) {
+        EXPECT_EQ(o->name(), "A Name Too Long To Be Held In Place");
+        EXPECT_EQ(o->child(0).name(), "Short");
+        EXPECT_EQ(o->Path(), "A Name Too Long To Be Held In Place");
+    }
+    EXPECT_EQ(&a.name(), &b.name()) << "one kept copy";
+    EXPECT_EQ(&a.child(1).name(), &b.child(1).name());
+    EXPECT_EQ(scene().Find("A Name Too Long To Be Held In Place/Another Name Held Once For Every Copy"), &a.child(1));
+    b.SetName("Renamed, and long enough to need its own string");
+    EXPECT_EQ(b.name(), "Renamed, and long enough to need its own string");
+    EXPECT_EQ(a.name(), "A Name Too Long To Be Held In Place");
+}
+
 TEST_F(TemplateTest, AnEmptyTemplateIsAnEngineError) { EXPECT_THROW(Instantiate(TemplateRef{}), EngineError); }
 
 TEST_F(SceneFileTest, BoundMethodsTakeAndReturnJson) {
