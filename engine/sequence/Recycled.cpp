@@ -20,6 +20,7 @@ struct Keep {
     // Blocks of each size handed out by the keep and not given back yet (a block that came from
     // the heap on another thread and is given back here counts down to 0 at most).
     std::size_t inUse[kClasses] = {};
+    std::size_t free[kClasses] = {};  // blocks in each list
     std::size_t heapBlocks = 0;
 };
 Keep& Kept() {
@@ -61,6 +62,7 @@ void Push(Keep& k, int cls, void* p) {
     b->next = k.lists[cls];
     k.lists[cls] = b;
     k.bytes += BytesOf(cls);
+    ++k.free[cls];
 }
 
 // A request the keep has no block for takes a batch from the heap, the way a list grows: as many
@@ -68,7 +70,7 @@ void Push(Keep& k, int cls, void* p) {
 // bound. Growing to a new peak then asks the heap again only once the blocks in use have doubled,
 // not on every object made past the old peak. Every block is a heap block of its own, so each
 // can still go back to the heap alone.
-void Refill(Keep& k, int cls) {
+void RefillOne(Keep& k, int cls) {
     const std::size_t size = BytesOf(cls);
     const std::size_t most = std::max<std::size_t>(1, kMaxBatchBytes / size);
     std::size_t n = std::clamp(k.inUse[cls], size <= kFine ? kMinBatch : 1, most);
@@ -77,6 +79,15 @@ void Refill(Keep& k, int cls) {
         Push(k, cls, ::operator new(size));
         ++k.heapBlocks;
     }
+}
+
+// The sizes in use grow together (an object and its components): when one asks the heap, every
+// size running low (fewer kept than half its blocks in use) takes its batch in the same go, so
+// their doublings fall in one frame rather than each in a frame of its own.
+void Refill(Keep& k, int cls) {
+    RefillOne(k, cls);
+    for (int c = 0; c < static_cast<int>(kClasses); ++c)
+        if (c != cls && k.inUse[c] >= 2 * kMinBatch && k.free[c] < k.inUse[c] / 2) RefillOne(k, c);
 }
 }  // namespace
 
@@ -89,6 +100,7 @@ void* Take(std::size_t bytes) {
         if (FreeBlock* b = k.lists[cls]) {
             k.lists[cls] = b->next;
             k.bytes -= BytesOf(cls);
+            --k.free[cls];
             ++k.inUse[cls];
             return b;
         }

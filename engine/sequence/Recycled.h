@@ -6,7 +6,9 @@
 // sequences they start reuse the memory of those gone before instead of asking the heap each
 // time. Every block comes from the global operator new the first time, a batch at a time: a
 // request the keep has nothing for brings in as many blocks of its size as are in use, so a run
-// growing to a new peak asks the heap once per doubling rather than once per object. The keep is
+// growing to a new peak asks the heap once per doubling rather than once per object, and the
+// sizes running low (fewer kept than half those in use) take their batches at the same time, so
+// the sizes an object and its components use double in one frame together. The keep is
 // bounded (kKeepBytes): past it, blocks go back to the heap.
 //
 // Only the thread that first used it keeps blocks (the game's objects live on the main thread);
