@@ -18,8 +18,12 @@ namespace count_new {
 inline std::atomic<uint64_t> g_count{0};
 inline std::atomic<uint64_t> g_bytes{0};
 inline int g_trace = 0;
+inline thread_local uint64_t t_count = 0;
 
+// Every thread's allocations.
 inline uint64_t Count() { return g_count.load(std::memory_order_relaxed); }
+// The calling thread's own (a frame's, without what another thread allocates meanwhile).
+inline uint64_t ThisThreadCount() { return t_count; }
 inline uint64_t Bytes() { return g_bytes.load(std::memory_order_relaxed); }
 
 // Prints the call stacks of the next `n` allocations on stderr (0: none).
@@ -34,6 +38,7 @@ inline int TraceWanted() {
 void* operator new(std::size_t n) {
     count_new::g_count.fetch_add(1, std::memory_order_relaxed);
     count_new::g_bytes.fetch_add(n, std::memory_order_relaxed);
+    ++count_new::t_count;
     if (count_new::g_trace > 0) {
         const int keep = count_new::g_trace - 1;
         count_new::g_trace = 0;  // backtrace itself may allocate

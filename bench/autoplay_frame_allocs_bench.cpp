@@ -6,7 +6,8 @@
 //
 // Reported, over the frames of a run (the character started and alive, no scene load in the
 // frame): allocations per frame as median, 99th percentile, mean and maximum, the share of frames
-// that allocate at all, and frame time median and 99th percentile; over the frames that reloaded
+// that allocate at all (also counting only the frame's own thread: `own_`), and frame time median
+// and 99th percentile; over the frames that reloaded
 // the scene (End Run): allocations and milliseconds per reload, and how many objects the scene
 // it tore down held (a run's pools make it far larger than a fresh one). The goal is 0 allocations in the
 // median and the 99th-percentile frame: `goal_p99_allocs_ratio` is p99 / max(1, goal) with goal 0,
@@ -14,10 +15,12 @@
 //
 //   build/release/bench/autoplay_frame_allocs_bench --benchmark_counters_tabular=true
 //   GEMWAKE_TRACE_ALLOCS=20 build/release/bench/autoplay_frame_allocs_bench   (where they come from)
+//   GEMWAKE_TRACE_ALLOCS=100000 GEMWAKE_TRACE_AFTER=0 ...   (all of them, from the first frame of a run)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -86,7 +89,7 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(0));
     gw::RegisterEngineComponents();
     RegisterGameComponents();
-    std::vector<uint64_t> runAllocs;
+    std::vector<uint64_t> runAllocs, runOwnAllocs;
     std::vector<double> runMicros;
     double reloads = 0, reloadAllocs = 0, reloadMs = 0, reloadObjects = 0, frames = 0;
     for (auto _ : state) {
@@ -108,6 +111,9 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
             engine.LoadSceneNow("Main");
             autoplay::Autopilot pilot(engine, opt, quiet, quiet);
             int traceLeft = count_new::TraceWanted();
+            // Run frames left untraced first: 600 (a run well under way), or GEMWAKE_TRACE_AFTER.
+            const char* after = std::getenv("GEMWAKE_TRACE_AFTER");
+            const size_t traceAfter = after ? static_cast<size_t>(std::atol(after)) : 600;
             const long long maxFrames = static_cast<long long>(seconds * 60 * 6) + 600;
             for (long long f = 0; f < maxFrames && pilot.gameSeconds() < seconds && !engine.quitRequested(); ++f) {
                 pilot.BeforeFrame();
@@ -116,14 +122,15 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 // The size of the scene a reload would tear down (counted outside the timed frame).
                 double objects = 0;
                 engine.scene().ForEachObject([&](gw::GameObject&) { ++objects; });
-                // Traced in the frames of a run once it is well under way, none of the autopilot's.
-                const bool tracing = wasInRun && runAllocs.size() > 600;
+                // Traced in the frames of a run past the first traceAfter, none of the autopilot's.
+                const bool tracing = wasInRun && runAllocs.size() >= traceAfter;
                 if (tracing) count_new::TraceNext(traceLeft);
-                const uint64_t a0 = count_new::Count();
+                const uint64_t a0 = count_new::Count(), own0 = count_new::ThisThreadCount();
                 const auto t0 = Clock::now();
                 engine.Frame(opt.dt);
                 const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
                 const uint64_t allocs = count_new::Count() - a0;
+                const uint64_t ownAllocs = count_new::ThisThreadCount() - own0;
                 if (tracing) {
                     // Which frame the stacks above belong to, for telling per-frame sources from
                     // occasional ones.
@@ -138,11 +145,13 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
                 ++frames;
                 if (&engine.scene() != before) {
                     ++reloads;
+                    if (traceLeft > 0) std::fprintf(stderr, "== reload %lld\n", f);  // where runs begin
                     reloadAllocs += static_cast<double>(allocs);
                     reloadMs += us / 1000;
                     reloadObjects += objects;
                 } else if (wasInRun) {
                     runAllocs.push_back(allocs);
+                    runOwnAllocs.push_back(ownAllocs);
                     runMicros.push_back(us);
                 }
                 pilot.AfterFrame();
@@ -163,6 +172,12 @@ void BM_AutoplayFrameAllocs(benchmark::State& state) {
     state.counters["allocs_max"] =
         runAllocs.empty() ? 0 : static_cast<double>(*std::max_element(runAllocs.begin(), runAllocs.end()));
     state.counters["allocating_share"] = allocating / n;
+    // The frame's own thread only: without the save writer's thread, which may allocate while a
+    // frame runs.
+    double ownAllocating = 0;
+    for (uint64_t a : runOwnAllocs) ownAllocating += a > 0;
+    state.counters["own_allocs_p99"] = Percentile(runOwnAllocs, 0.99);
+    state.counters["own_allocating_share"] = ownAllocating / n;
     state.counters["frame_us_median"] = Percentile(runMicros, 0.5);
     state.counters["frame_us_p99"] = Percentile(runMicros, 0.99);
     state.counters["reloads"] = reloads;

@@ -25,6 +25,8 @@ void AnimationSystem::Unregister(Animator* a) {
 
 void AnimationSystem::Animate(float dt) {
     float unscaled = clock_.unscaledDeltaTime();
+    // Grown as a list grows (assign alone takes exactly what it needs, again at every new animator).
+    if (animators_.size() > pass_.capacity()) pass_.reserve(std::max(animators_.size(), 2 * pass_.capacity()));
     pass_.assign(animators_.begin(), animators_.end());
     for (const Entry& e : pass_) {
         Animator* a = e.animator.Get();

@@ -59,6 +59,7 @@ int AudioSystem::DeviceGeneration() { return g_generation; }
 double AudioSystem::Now() const { return clock_ ? clock_->realTime() : 0.0; }
 
 AudioSystem::AudioSystem(bool headless, const Clock* clock) : headless_(headless), clock_(clock) {
+    playbacks_.reserve(kMaxPlaybacks);  // the record's whole room at once: it never grows in play
     if (headless_) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info("audio: no audio system ({}); running silent", SDL_GetError());

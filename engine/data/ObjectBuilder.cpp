@@ -178,12 +178,19 @@ TemplatePrototype BuildTemplatePrototype(const Json& root, const std::string& fi
     // A template loaded while this one builds (a field naming it) keeps a prototype of its own.
     LoadListing listing(p.loaded);
     p.tree = BuildTemplateTree(root, file);
+    // Its copies share its long names rather than each copying them.
+    const auto keep = [](auto& self, GameObject& o) -> void {
+        o.KeepName();
+        for (const auto& c : o.children()) self(self, *c);
+    };
+    if (p.tree) keep(keep, *p.tree);
     return p;
 }
 
 namespace {
-std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map) {
-    auto o = std::make_unique<GameObject>(from.name());
+std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map, std::string_view name = {}) {
+    auto o = std::make_unique<GameObject>(std::string(name));
+    if (name.empty()) o->NameAs(from);
     map.Add(&from, o.get());
     o->SetTag(from.tag());
     o->SetLayer(from.layer());
@@ -219,10 +226,10 @@ CloneMap& SharedCloneMap() {
 }
 }  // namespace
 
-std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p) {
+std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p, std::string_view rootName) {
     if (!p.tree) return nullptr;
     CloneMap& map = SharedCloneMap();
-    std::unique_ptr<GameObject> tree = CloneObject(*p.tree, map);
+    std::unique_ptr<GameObject> tree = CloneObject(*p.tree, map, rootName);
     map.Seal();
     if (!ReplayLoads(p.loaded, map)) return nullptr;
     return tree;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/Fields.h"
@@ -69,8 +70,9 @@ TemplatePrototype BuildTemplatePrototype(const Json& root, const std::string& fi
 // prototype: the same objects, placements and components, each component's read fields set to
 // the values read (references inside the tree moved to the copy) and OnLoaded called, in the
 // build's order. nullptr when a component's fields do not replay (its Describe lists other
-// fields on another instance); the caller then builds from the file.
-std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p);
+// fields on another instance); the caller then builds from the file. The root is named `rootName`
+// when one is given.
+std::unique_ptr<GameObject> CloneTemplatePrototype(const TemplatePrototype& p, std::string_view rootName = {});
 
 // While one lives, the components that builds make list how they were loaded into `into`, as
 // BuildTemplatePrototype lists a template's (for a prototype of several trees: a scene file's).

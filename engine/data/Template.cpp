@@ -50,14 +50,16 @@ std::shared_ptr<Template> Template::FromFile(Json root, const std::string& path)
     return t;
 }
 
-std::unique_ptr<GameObject> Template::BuildTree() const {
+std::unique_ptr<GameObject> Template::BuildTree(std::string_view rootName) const {
     if (copies_) {
         if (!prototype_) prototype_ = std::make_unique<TemplatePrototype>(BuildTemplatePrototype(json_, path_));
-        if (std::unique_ptr<GameObject> tree = CloneTemplatePrototype(*prototype_)) return tree;
+        if (std::unique_ptr<GameObject> tree = CloneTemplatePrototype(*prototype_, rootName)) return tree;
         copies_ = false;
         prototype_.reset();
     }
-    return BuildTemplateTree(json_, path_);
+    std::unique_ptr<GameObject> tree = BuildTemplateTree(json_, path_);
+    if (!rootName.empty()) tree->SetName(std::string(rootName));
+    return tree;
 }
 
 GameObject& Instantiate(const TemplateRef& t, GameObject* parent) {
@@ -66,9 +68,8 @@ GameObject& Instantiate(const TemplateRef& t, GameObject* parent) {
     return TargetScene().Attach(std::move(tree), parent);
 }
 
-GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
-    if (!t) throw EngineError("Instantiate of an empty template");
-    std::unique_ptr<GameObject> tree = t->BuildTree();
+namespace {
+GameObject& Place(std::unique_ptr<GameObject> tree, vec3 position, quat rotation, GameObject* parent) {
     GameObject* p = parent;
     if (p) {
         // World placement under a parent: convert before the hooks run.
@@ -81,6 +82,18 @@ GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, Game
         tree->transform().SetLocalRotation(rotation);
     }
     return TargetScene().Attach(std::move(tree), p);
+}
+}  // namespace
+
+GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent) {
+    if (!t) throw EngineError("Instantiate of an empty template");
+    return Place(t->BuildTree(), position, rotation, parent);
+}
+
+GameObject& InstantiateNamed(const TemplateRef& t, std::string_view name, vec3 position, quat rotation,
+                             GameObject* parent) {
+    if (!t) throw EngineError("Instantiate of an empty template");
+    return Place(t->BuildTree(name), position, rotation, parent);
 }
 
 }  // namespace gw

@@ -4,6 +4,7 @@
 // that names it loads, not halfway through a run.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/scene/Asset.h"
 #include "engine/math/Math.h"
@@ -29,8 +30,8 @@ public:
 
     // A new detached tree of this template: a copy of the prototype the load's check built (made
     // now when there is none yet), or, for a template whose components do not copy, built from
-    // the JSON. Either way the same tree.
-    std::unique_ptr<GameObject> BuildTree() const;
+    // the JSON. Either way the same tree; its root named `rootName` when one is given.
+    std::unique_ptr<GameObject> BuildTree(std::string_view rootName = {}) const;
 
 private:
     Json json_;
@@ -45,5 +46,9 @@ using TemplateRef = Asset<Template>;
 // keeping the template's local placement; or at a world position and rotation.
 GameObject& Instantiate(const TemplateRef& t, GameObject* parent = nullptr);
 GameObject& Instantiate(const TemplateRef& t, vec3 position, quat rotation, GameObject* parent = nullptr);
+// The same at a world position and rotation, its root named `name` from the start (its hooks
+// already see that name, and a copy costs no string for a long template name it never keeps).
+GameObject& InstantiateNamed(const TemplateRef& t, std::string_view name, vec3 position, quat rotation,
+                             GameObject* parent = nullptr);
 
 }  // namespace gw

@@ -1,12 +1,44 @@
 #include "engine/scene/GameObject.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "engine/scene/Scene.h"
 
 namespace gw {
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
+
+namespace {
+struct KeptNames {
+    std::mutex lock;
+    std::unordered_set<std::string> names;  // nodes: a kept name stays where it is
+};
+KeptNames& Kept() {
+    static KeptNames* k = new KeptNames;  // never destroyed: prototypes outlive the statics
+    return *k;
+}
+}  // namespace
+
+void GameObject::KeepName() {
+    // Names that fit in the string itself cost a copy nothing.
+    if (sharedName_ || name_.size() <= std::string().capacity()) return;
+    KeptNames& k = Kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    sharedName_ = &*k.names.insert(name_).first;
+    std::string().swap(name_);
+}
+
+void GameObject::NameAs(const GameObject& from) {
+    if (from.sharedName_) {
+        sharedName_ = from.sharedName_;
+        name_.clear();
+    } else {
+        name_ = from.name_;
+        sharedName_ = nullptr;
+    }
+}
 
 GameObject::~GameObject() {
     // Children and components go with us; components first so their hooks never see a half-gone
@@ -44,7 +76,7 @@ void GameObject::AppendPath(std::string& out) const {
         parent_->AppendPath(out);
         out += '/';
     }
-    out += name_;
+    out += name();
 }
 
 GameObject* GameObject::Find(std::string_view path) const {
@@ -56,7 +88,7 @@ GameObject* GameObject::Find(std::string_view path) const {
         if (part.empty() || part == ".") continue;
         const GameObject* next = nullptr;
         for (auto& c : cur->children_)
-            if (c->name_ == part) {
+            if (c->name() == part) {
                 next = c.get();
                 break;
             }

@@ -23,8 +23,11 @@ public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
 
-    const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& name() const { return sharedName_ ? *sharedName_ : name_; }
+    void SetName(std::string n) {
+        name_ = std::move(n);
+        sharedName_ = nullptr;
+    }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t);
     bool CompareTag(std::string_view t) const { return tag_ == t; }
@@ -92,6 +95,12 @@ public:
         children_.reserve(children);
     }
     std::unique_ptr<GameObject> DetachChild(GameObject* child);
+    // Keeps a name too long to be held in place once for the process, for the copies of this
+    // object to share (a template's prototype, when it is built: its names are content's, so
+    // there are only so many).
+    void KeepName();
+    // Named as `from` is: its kept name shared, any other copied (a copy of a prototype).
+    void NameAs(const GameObject& from);
 
 private:
     friend class Scene;
@@ -105,6 +114,7 @@ private:
     void EnterScene(Scene* s);
 
     std::string name_;
+    const std::string* sharedName_ = nullptr;  // a kept name (KeepName), used instead of name_
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

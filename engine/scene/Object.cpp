@@ -27,6 +27,9 @@ Object::Object() {
     } else {
         handleIndex_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
+        // Room for every slot to be free at once, made as the table grows: destroying a crowd
+        // of objects then grows no list.
+        if (t.freeList.capacity() < t.slots.capacity()) t.freeList.reserve(t.slots.capacity());
     }
     Slot& s = t.slots[handleIndex_];
     s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/EngineError.h"
-#include "engine/scene/Recycled.h"
+#include "engine/sequence/Recycled.h"
 
 namespace gw {
 

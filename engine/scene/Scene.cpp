@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
@@ -9,14 +10,99 @@ namespace gw {
 
 namespace {
 Scene* g_active = nullptr;
+
+struct Rooms {
+    std::mutex lock;
+    std::vector<std::pair<std::string, Scene::Room>> byScene;
+};
+Rooms& RoomsKept() {
+    static Rooms* r = new Rooms;  // never destroyed: a scene may outlive the statics
+    return *r;
+}
+void Widen(size_t& room, size_t n) { room = std::max(room, n); }
 }  // namespace
 
 Scene::Scene(std::string name, int buildIndex, const Services* services)
-    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {}
+    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {
+    ReserveRoom();
+}
 
 Scene::~Scene() {
     Clear();
     if (g_active == this) g_active = nullptr;
+}
+
+Scene::Room Scene::RoomFor(const std::string& sceneName) {
+    Rooms& r = RoomsKept();
+    std::lock_guard<std::mutex> hold(r.lock);
+    for (auto& [name, room] : r.byScene)
+        if (name == sceneName) return room;
+    return {};
+}
+
+void Scene::NoteRoom() {
+    Widen(room_.roots, roots_.size());
+    Widen(room_.frames, frames_.entries.size());
+    Widen(room_.steps, steps_.entries.size());
+    // The tag lists only ever grow at the end, so the room's tags stay in their order.
+    for (size_t i = 0; i < tags_.size(); ++i) {
+        if (i == room_.tags.size()) room_.tags.emplace_back(tags_[i].tag, 0);
+        Widen(room_.tags[i].second, tags_[i].objects.size());
+    }
+}
+
+void Scene::RecordRoom() const {
+    Rooms& r = RoomsKept();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto it = std::find_if(r.byScene.begin(), r.byScene.end(), [&](const auto& e) { return e.first == name_; });
+    if (it == r.byScene.end()) {
+        r.byScene.emplace_back(name_, room_);
+        return;
+    }
+    Room& kept = it->second;
+    Widen(kept.roots, room_.roots);
+    Widen(kept.frames, room_.frames);
+    Widen(kept.steps, room_.steps);
+    Widen(kept.pendingStarts, room_.pendingStarts);
+    Widen(kept.destroys, room_.destroys);
+    Widen(kept.componentDestroys, room_.componentDestroys);
+    for (const auto& [tag, n] : room_.tags) {
+        auto t = std::find_if(kept.tags.begin(), kept.tags.end(), [&](const auto& e) { return e.first == tag; });
+        if (t == kept.tags.end())
+            kept.tags.emplace_back(tag, n);
+        else
+            Widen(t->second, n);
+    }
+}
+
+void Scene::ReserveRoom() {
+    // Half as much again: a run that goes further than the ones before grows none of them either.
+    Room room = RoomFor(name_);
+    for (size_t* n :
+         {&room.roots, &room.frames, &room.steps, &room.pendingStarts, &room.destroys, &room.componentDestroys})
+        *n += *n / 2;
+    for (auto& t : room.tags) t.second += t.second / 2;
+    roots_.reserve(room.roots);
+    frames_.entries.reserve(room.frames);
+    steps_.entries.reserve(room.steps);
+    pendingStart_.reserve(room.pendingStarts);
+    // A pass of ProcessDestructions swaps the queues with its own lists, and its other lists hold
+    // at most a batch: each gets the room of the largest batch.
+    destroyQueue_.reserve(room.destroys);
+    spare_.batch.reserve(room.destroys);
+    spare_.going.reserve(room.destroys);
+    spare_.parents.reserve(room.destroys);
+    spare_.owned.reserve(room.destroys);
+    destroyComponentQueue_.reserve(room.componentDestroys);
+    spare_.comps.reserve(room.componentDestroys);
+    // A tag's list made before any object has it is found empty, as a missing one is.
+    tags_.reserve(room.tags.size());
+    room_.tags.reserve(room.tags.size());
+    for (const auto& [tag, n] : room.tags) {
+        tags_.push_back({tag, {}});
+        tags_.back().objects.reserve(n);
+        room_.tags.emplace_back(tag, 0);
+    }
 }
 
 const Services& Scene::services() const { return services_ ? *services_ : Services::None(); }
@@ -231,6 +317,7 @@ void Scene::QueueStart(Component* c) {
 }
 
 void Scene::RunPendingStarts() {
+    Widen(room_.pendingStarts, pendingStart_.size());
     // Components enabled by an OnStart start in the same pass.
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
         Component* c = pendingStart_[i];
@@ -315,6 +402,9 @@ void Scene::ProcessDestructions() {
     // OnRemove may destroy or create more; keep going until nothing is left. The queues and the
     // pass's own lists keep their room between frames: a frame that destroys allocates nothing.
     // A pass started from inside another's hooks (a nested call) works in lists of its own.
+    Widen(room_.destroys, destroyQueue_.size());
+    Widen(room_.componentDestroys, destroyComponentQueue_.size());
+    NoteRoom();
     Destructions work = std::move(spare_);
     while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
         work.comps.clear();
@@ -383,6 +473,8 @@ void Scene::ProcessDestructions() {
 }
 
 void Scene::Clear() {
+    // The room of a scene that was played, not of its teardown.
+    if (!roots_.empty()) RecordRoom();
     for (auto& r : roots_) Destroy(r.get());
     ProcessDestructions();
     roots_.clear();
@@ -390,6 +482,7 @@ void Scene::Clear() {
     steps_ = HookList{};
     pendingStart_.clear();
     tags_.clear();
+    room_ = Room{};
 }
 
 }  // namespace gw

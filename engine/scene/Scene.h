@@ -100,9 +100,23 @@ public:
     void ObjectEntered(GameObject* o);
     void ObjectLeft(GameObject* o);
 
+    // The largest sizes the lists of a scene of this name have reached in play (taken at the end
+    // of each frame): a scene made again under the same name (End Run reloads Main) reserves them,
+    // and half as much again, when it is made, so that a run in it does not grow them again frame
+    // by frame.
+    struct Room {
+        size_t roots = 0, frames = 0, steps = 0, pendingStarts = 0, destroys = 0, componentDestroys = 0;
+        std::vector<std::pair<std::string, size_t>> tags;  // objects by tag
+    };
+    static Room RoomFor(const std::string& sceneName);
+
 private:
     friend class GameObject;
     void RemoveTree(GameObject& o);
+    // Widens the room kept under this scene's name to its own; reserves the room kept under it.
+    void RecordRoom() const;
+    void ReserveRoom();
+    void NoteRoom();  // at the end of a frame
 
     std::string name_;
     int buildIndex_;
@@ -146,6 +160,7 @@ private:
     std::vector<TagList> tags_;
     bool iterating_ = false;
     bool sweepingTags_ = false, tagsToSweep_ = false;  // a batch of destructions is under way
+    Room room_;                                        // the sizes reached so far
 };
 
 }  // namespace gw

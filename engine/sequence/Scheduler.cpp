@@ -5,7 +5,6 @@
 
 #include "engine/core/EngineError.h"
 #include "engine/core/Log.h"
-#include "engine/sequence/FramePool.h"
 
 namespace gw {
 
@@ -21,8 +20,10 @@ bool HeapLess(const auto& a, const auto& b) {  // min-heap on (wake, order)
 
 // ---- Sequence ----------------------------------------------------------------------------
 
-void* Sequence::promise_type::operator new(std::size_t n) { return FramePool::Allocate(n); }
-void Sequence::promise_type::operator delete(void* p, std::size_t n) { FramePool::Free(p, n); }
+// Coroutine frames are recycled blocks: starting and ending sequences in a running game allocates
+// nothing once the keep holds as many frames of a size as run at once.
+void* Sequence::promise_type::operator new(std::size_t n) { return recycled::Take(n); }
+void Sequence::promise_type::operator delete(void* p, std::size_t n) { recycled::Give(p, n); }
 
 Sequence& Sequence::operator=(Sequence&& o) noexcept {
     if (this != &o) {
@@ -60,6 +61,14 @@ void SequenceAwaiter::await_suspend(Sequence::Handle h) const {
 // ---- Scheduler ---------------------------------------------------------------------------
 
 Scheduler::Scheduler() : previous_(g_current) {
+    // Room from the start for what a busy run holds at once (a level-50 run stays within 128 of
+    // each), so that the first run's waits grow no list.
+    constexpr size_t kRoom = 256;
+    slots_.reserve(kRoom);
+    free_.reserve(kRoom);
+    for (std::vector<Entry>* list :
+         {&frameQueue_, &physicsQueue_, &gameHeap_, &realHeap_, &scratch_, &scratch2_, &merged_})
+        list->reserve(kRoom);
     slots_.resize(1);  // slot 0 unused: a zero handle is empty
     g_current = this;
 }
@@ -165,19 +174,11 @@ void Scheduler::Finish(uint32_t idx) {
     // Waiters resume in the same step, in the order they began waiting (those being stopped do not).
     // Re-indexed: what the frame's destruction ran may have started others and grown the table.
     Slot& done = slots_[idx];
-    std::vector<Entry> waiters;
+    std::vector<Entry, Recycling<Entry>> waiters;
     waiters.swap(done.waiters);
     done.gen = done.gen + 1 == 0 ? 1 : done.gen + 1;
     free_.push_back(idx);
     for (const Entry& w : waiters) Resume(w.slot, w.gen);
-    // Hand the (now empty) buffer back so its capacity is reused: to the slot, or, when a waiter
-    // already started another sequence in it (a loop that awaits one subtask after another), to
-    // the spares the next wait on a sequence takes from.
-    waiters.clear();
-    if (!slots_[idx].live && slots_[idx].waiters.capacity() < waiters.capacity())
-        slots_[idx].waiters.swap(waiters);
-    else if (waiters.capacity() > 0 && spareWaiters_.size() < kMaxSpareWaiters)
-        spareWaiters_.push_back(std::move(waiters));
     // A parent stopped while this subtask was executing ends now that the subtask has.
     if (IsStopping(parent) && !slots_[parent.index].executing) Finish(parent.index);
 }
@@ -231,12 +232,7 @@ void Scheduler::WaitSequence(uint32_t slot, SequenceHandle target) {
         WaitFrame(slot);
         return;
     }
-    std::vector<Entry>& waiters = slots_[target.index].waiters;
-    if (waiters.capacity() == 0 && !spareWaiters_.empty()) {
-        waiters.swap(spareWaiters_.back());
-        spareWaiters_.pop_back();
-    }
-    waiters.push_back(MakeEntry(slot, frame_, 0));
+    slots_[target.index].waiters.push_back(MakeEntry(slot, frame_, 0));
 }
 
 void Scheduler::BeginFrame(uint64_t frame, double gameTime, double realTime) {
@@ -250,11 +246,16 @@ void Scheduler::ResumePhysicsWaiters() {
     size_t n = 0;
     while (n < physicsQueue_.size() && physicsQueue_[n].stamp < physicsStep_) ++n;
     if (n == 0) return;
+    Room(scratch2_, n);
     scratch2_.assign(physicsQueue_.begin(), physicsQueue_.begin() + static_cast<long>(n));
     physicsQueue_.erase(physicsQueue_.begin(), physicsQueue_.begin() + static_cast<long>(n));
     for (const Entry& e : scratch2_) Resume(e.slot, e.gen);
     scratch2_.clear();
     EvenOutScratch();
+}
+
+void Scheduler::Room(std::vector<Entry>& list, size_t n) {
+    if (n > list.capacity()) list.reserve(std::max(n, 2 * list.capacity()));
 }
 
 void Scheduler::EvenOutScratch() {
@@ -293,6 +294,7 @@ void Scheduler::ResumeFrameWaiters() {
     // Frame waits from earlier frames form a prefix of the queue.
     size_t n = 0;
     while (n < frameQueue_.size() && frameQueue_[n].stamp < frame_) ++n;
+    Room(scratch_, n);
     scratch_.assign(frameQueue_.begin(), frameQueue_.begin() + static_cast<long>(n));
     frameQueue_.erase(frameQueue_.begin(), frameQueue_.begin() + static_cast<long>(n));
     size_t frameCount = scratch_.size();

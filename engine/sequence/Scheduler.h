@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sequence/Recycled.h"
 #include "engine/sequence/Sequence.h"
 
 namespace gw {
@@ -86,9 +87,11 @@ private:
         bool live = false;
         bool executing = false;
         bool stopRequested = false;
-        SequenceHandle parent;       // the sequence awaiting this one as its subtask
-        SequenceHandle child;        // the subtask this one awaits
-        std::vector<Entry> waiters;  // sequences awaiting this one
+        SequenceHandle parent;  // the sequence awaiting this one as its subtask
+        SequenceHandle child;   // the subtask this one awaits
+        // Sequences awaiting this one, in recycled memory: a list is made for a sequence awaited
+        // and goes when it ends, so only those awaited now hold one.
+        std::vector<Entry, Recycling<Entry>> waiters;
     };
 
     SequenceHandle Launch(Sequence seq, SequenceOwner* owner, SequenceHandle parent);
@@ -99,14 +102,14 @@ private:
     Entry MakeEntry(uint32_t slot, uint64_t stamp, double wake);
     void CollectDue(std::vector<Entry>& heap, double now, std::vector<Entry>& out);
     void EvenOutScratch();
+    // Room for n entries, grown as push_back grows a list: assign alone takes exactly n, and a list
+    // refilled a little fuller each frame would ask the heap every frame.
+    static void Room(std::vector<Entry>& list, size_t n);
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     std::vector<Entry> frameQueue_, physicsQueue_, gameHeap_, realHeap_;
     std::vector<Entry> scratch_, scratch2_, merged_;  // kept between frames: no allocation once warm
-    // Waiter buffers of finished sequences whose slot was taken again before the buffer came back.
-    static constexpr size_t kMaxSpareWaiters = 64;
-    std::vector<std::vector<Entry>> spareWaiters_;
     uint64_t order_ = 0;
     uint64_t frame_ = 0, physicsStep_ = 0;
     double gameTime_ = 0, realTime_ = 0;

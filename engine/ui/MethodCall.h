@@ -68,7 +68,9 @@ private:
         Ref<Object> owner;
         bool owned = false;
     };
-    std::vector<Listener> listeners_;
+    // In recycled memory (Recycled.h, through Object.h): a button's listeners, added again at each
+    // activation, reuse the blocks of those gone with earlier scenes.
+    std::vector<Listener, Recycling<Listener>> listeners_;
 };
 
 template <class... A>
@@ -112,7 +114,7 @@ void UiEvent<A...>::Invoke(const std::string& caller, A... a) {
     std::vector<MethodCall> contentCalls = calls;
     for (const MethodCall& c : contentCalls) c.Invoke(caller, extra);
     std::erase_if(listeners_, [](const Listener& l) { return l.owned && !l.owner; });
-    std::vector<Listener> ls = listeners_;
+    const std::vector<Listener, Recycling<Listener>> ls = listeners_;
     for (const Listener& l : ls) {
         if (l.owned && !l.owner) continue;
         try {

@@ -88,8 +88,8 @@ gw::Sequence BulletSpawner::Shoot() {
         while (shooting) co_await gw::NextFrame{};
         curBulletSpeed = dc->GetBulletSpeed();
         curBulletCount = dc->GetCurBulletCount();
-        currentPattern_ = gw::At(bulletPatterns, counter % bulletPatterns.size(), "bulletPatterns");
-        StartSequence(currentPattern_);
+        current_ = counter % bulletPatterns.size();
+        StartSequence(gw::At(bulletPatterns, current_, "bulletPatterns"));
         co_await gw::RealSeconds(curBulletFrequency);
         curBulletFrequency = dc->GetBulletFrequency();
         counter = (counter + 1) % bulletPatterns.size();

@@ -42,7 +42,7 @@ public:
 
     void StartShooting() {}
     // The name of the pattern started last ("" before the first).
-    std::string CurrentPattern() { return currentPattern_; }
+    std::string CurrentPattern() { return current_ < bulletPatterns.size() ? bulletPatterns[current_] : std::string(); }
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
@@ -64,5 +64,7 @@ private:
     // A whole arc at once, the enemy paying one health per bullet.
     void FireArc(gw::vec3 center, float r, int32_t t, float speed, OldBullet::movementType how);
 
-    std::string currentPattern_;
+    // Where in bulletPatterns the pattern started last is (kept as a place, not a copy of the name:
+    // an enemy's first pattern then costs no string).
+    size_t current_ = static_cast<size_t>(-1);
 };

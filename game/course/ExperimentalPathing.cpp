@@ -287,9 +287,8 @@ GameObject* ExperimentalPathing::CheckTurns(GameObject* path) {
         const TemplateRef& corner = At(secondaryPaths, c.templateIndex, "secondaryPaths");
         curPaths.erase(path);
         Engine::Get().scene().Destroy(path);
-        GameObject& tile = Instantiate(corner, p, r);
+        GameObject& tile = InstantiateNamed(corner, kTurnName, p, r);
         nextDirection = c.next;
-        tile.SetName(kTurnName);
         mainPath = (mainPath == At(primaryPaths, 0, "primaryPaths")) ? At(primaryPaths, 1, "primaryPaths")
                                                                      : At(primaryPaths, 0, "primaryPaths");
         curPaths[&tile] = false;

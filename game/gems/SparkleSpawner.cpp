@@ -1,5 +1,7 @@
 #include "game/gems/SparkleSpawner.h"
 
+#include <string>
+
 #include "engine/app/Engine.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Fields.h"
@@ -19,7 +21,10 @@ void SparkleSpawner::Bind(gw::Methods& m) { m("SpawnSparkles", &SparkleSpawner::
 void SparkleSpawner::OnStart() {
     // One stream per spawner and seed: the same sparkles on every run of a seed.
     uint64_t h = 1469598103934665603ull;
-    for (char c : gameObject().Path()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    static std::string path;  // kept between spawners: a spawner starting builds no string
+    path.clear();
+    gameObject().AppendPath(path);
+    for (char c : path) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     rng_.Seed(gw::Engine::Get().options().seed ^ h);
     started_ = true;
     StartSequence(SpawnSparkles());

@@ -255,6 +255,13 @@ TEST_F(TemplateTest, AtAWorldPositionAndRotationEvenUnderATurnedParent) {
     GameObject& r = Instantiate(Ship(), vec3(3, 4, 0), rot);
     EXPECT_EQ(r.parent(), nullptr);
     EXPECT_EQ(r.transform().position(), vec3(3, 4, 0));
+    // Named from the start: the same placement and tree under another root name.
+    GameObject& named = InstantiateNamed(Ship(), "Turn", vec3(-1, 7, 0), rot, &p);
+    EXPECT_EQ(named.name(), "Turn");
+    EXPECT_EQ(named.parent(), &p);
+    EXPECT_NEAR(named.transform().position().y, 7, 1e-4);
+    EXPECT_EQ(named.childCount(), s.childCount());
+    EXPECT_EQ(Instantiate(Ship()).name(), s.name()) << "the prototype keeps its own name";
 }
 
 TEST_F(TemplateTest, ReferencesPointInsideEachNewInstance) {
@@ -358,6 +365,25 @@ TEST_F(SceneFileTest, ASceneLoadedAgainIsACopyOfTheTreesItsFileBuilds) {
     }
     Content::SetRoot(previous);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(TemplateTest, CopiesShareTheLongNamesOfTheirPrototypeAndMayStillBeRenamed) {
+    const Json doc = Json::parse(R"({"name": "A Name Too Long To Be Held In Place",
+      "children": [{"name": "Short"}, {"name": "Another Name Held Once For Every Copy"}]})");
+    TemplateRef t(Template::FromJson(doc, "templates/Named.json"), "templates/Named.json");
+    GameObject& a = Instantiate(t);
+    GameObject& b = Instantiate(t);
+    for (GameObject* o : {&a, &b}) {
+        EXPECT_EQ(o->name(), "A Name Too Long To Be Held In Place");
+        EXPECT_EQ(o->child(0).name(), "Short");
+        EXPECT_EQ(o->Path(), "A Name Too Long To Be Held In Place");
+    }
+    EXPECT_EQ(&a.name(), &b.name()) << "one kept copy";
+    EXPECT_EQ(&a.child(1).name(), &b.child(1).name());
+    EXPECT_EQ(scene().Find("A Name Too Long To Be Held In Place/Another Name Held Once For Every Copy"), &a.child(1));
+    b.SetName("Renamed, and long enough to need its own string");
+    EXPECT_EQ(b.name(), "Renamed, and long enough to need its own string");
+    EXPECT_EQ(a.name(), "A Name Too Long To Be Held In Place");
 }
 
 TEST_F(TemplateTest, AnEmptyTemplateIsAnEngineError) { EXPECT_THROW(Instantiate(TemplateRef{}), EngineError); }

@@ -1,5 +1,6 @@
 // Many objects at once: destroying a batch of roots and children leaves the others in their order,
-// with tag look-ups that find exactly the live ones, in one pass however large the batch.
+// with tag look-ups that find exactly the live ones, in one pass however large the batch; a scene
+// made again keeps the room its lists reached.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +56,32 @@ TEST_F(SceneScale, ABatchOfDestroyedRootsAndChildrenLeavesTheRestInOrder) {
         if (i % 2 == 0 && i % 3 != 0) entered.push_back("C" + std::to_string(i));
     }
     EXPECT_EQ(even, entered);
+}
+
+// A scene made again under its name (End Run's reload) starts with the room its lists reached when
+// it was last played, tag lists included: those are found empty until an object has the tag.
+TEST_F(SceneScale, ASceneMadeAgainUnderItsNameStartsWithTheRoomItsListsReached) {
+    {
+        Scene played("Room Test");
+        for (int i = 0; i < 300; ++i) played.CreateObject("R").SetTag(i % 3 ? "Odd" : "Even");
+        played.ProcessDestructions();  // the end of a frame notes the sizes
+    }
+    const Scene::Room room = Scene::RoomFor("Room Test");
+    EXPECT_GE(room.roots, 300u);
+    using Tags = std::vector<std::pair<std::string, size_t>>;
+    EXPECT_EQ(room.tags, (Tags{{"Even", 100}, {"Odd", 200}}));
+
+    Scene again("Room Test");
+    EXPECT_EQ(again.FindWithTag("Even"), nullptr);
+    EXPECT_TRUE(again.FindAllWithTag("Odd").empty());
+    GameObject& odd = again.CreateObject("O");
+    odd.SetTag("Odd");
+    GameObject& other = again.CreateObject("N");
+    other.SetTag("New");
+    EXPECT_EQ(again.FindWithTag("Odd"), &odd);
+    EXPECT_EQ(again.FindWithTag("New"), &other);
+    EXPECT_EQ(again.FindWithTag("Even"), nullptr);
+    EXPECT_EQ(Scene::RoomFor("Another Name").roots, 0u);
 }
 
 TEST_F(SceneScale, AHundredThousandRootsLoadAndGo) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/Methods.h"
-#include "engine/sequence/FramePool.h"
+#include "engine/sequence/Recycled.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gw::test {
@@ -419,16 +419,18 @@ TEST_F(SequenceTest, StartedByANameThatIsNotASequenceIsAnError) {
     EXPECT_EQ(r.SequenceCount(), 2u);
 }
 
-TEST_F(SequenceTest, FramesComeFromThePoolOnceWarm) {
+#if !defined(__SANITIZE_ADDRESS__)  // the keep is off under the address sanitizer
+TEST_F(SequenceTest, FramesComeFromRecycledMemoryOnceWarm) {
     for (int i = 0; i < 100; ++i) r.StartSequence(r.Wait("w", 1));
     Step();
-    size_t before = FramePool::HeapAllocations();
+    size_t before = recycled::HeapBlocks();
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 100; ++i) r.StartSequence(r.Wait("w", 1));
         Step();
     }
-    EXPECT_EQ(FramePool::HeapAllocations(), before);
+    EXPECT_EQ(recycled::HeapBlocks(), before);
 }
+#endif
 
 }  // namespace
 }  // namespace gw::test

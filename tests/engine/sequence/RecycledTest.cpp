@@ -1,13 +1,15 @@
 // Recycled memory: a block given back comes out again for a request of its size, never for
-// another size; what is too large, past the bound or on another thread goes to the heap; and
+// another size; what is too large, past the bound or on another thread goes to the heap; a miss
+// brings in a batch; and
 // objects and the lists they own use it, so one made after another of its kind reuses its memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Recycled.h"
+#include "engine/sequence/Recycled.h"
 
 namespace gw::test {
 namespace {
@@ -23,6 +25,15 @@ TEST(Recycled, AGivenBlockComesBackForItsOwnSizeOnly) {
     EXPECT_EQ(again, a);
     recycled::Give(again, 33);
     recycled::Give(other, 80);
+    // Above 1 KB the sizes go in powers of two: 2049 to 4096 bytes share a block size.
+    void* big = recycled::Take(3000);
+    recycled::Give(big, 3000);
+    void* bigger = recycled::Take(4096);
+    EXPECT_EQ(bigger, big);
+    void* biggest = recycled::Take(4097);
+    EXPECT_NE(biggest, big);
+    recycled::Give(bigger, 4096);
+    recycled::Give(biggest, 4097);
 }
 
 TEST(Recycled, TooLargeOrOnAnotherThreadIsNotKept) {
@@ -46,6 +57,33 @@ TEST(Recycled, TheKeepIsBounded) {
     EXPECT_LE(recycled::KeptBytes(), recycled::kKeepBytes);
     for (void*& b : blocks) b = recycled::Take(recycled::kLargest);  // leave the keep as found
     for (void* b : blocks) ::operator delete(b);
+}
+
+// A request the keep has nothing for brings in a batch of its size, as large as the blocks of that
+// size in use (kMinBatch at least), so growing to a new peak asks the heap once per doubling.
+TEST(Recycled, AMissBringsInABatchAsLargeAsTheBlocksInUse) {
+    constexpr size_t kSize = 1000;  // a size the engine rarely asks for
+    constexpr size_t kBlock = 1008;
+    // Within the bound: a keep filled by the tests before this one has no room for batches.
+    if (recycled::KeptBytes() + 2 * recycled::kMaxBatchBytes > recycled::kKeepBytes) GTEST_SKIP() << "the keep is full";
+    std::vector<void*> taken;
+    // Takes until a request finds the keep empty of its size; returns the blocks that brought in.
+    auto takeUntilRefill = [&] {
+        for (;;) {
+            const size_t before = recycled::KeptBytes();
+            taken.push_back(recycled::Take(kSize));
+            const size_t after = recycled::KeptBytes();
+            if (after > before) return (after - before) / kBlock + 1;
+            EXPECT_EQ(before - after, kBlock);  // served from the keep
+            if (taken.size() > 10000) return size_t{0};
+        }
+    };
+    const size_t first = takeUntilRefill();
+    EXPECT_GE(first, recycled::kMinBatch);
+    const size_t inUse = taken.size();  // at least those; others of the size may be in use elsewhere
+    const size_t second = takeUntilRefill();
+    EXPECT_GE(second, std::min(inUse, recycled::kMaxBatchBytes / kBlock));
+    for (void* b : taken) recycled::Give(b, kSize);
 }
 
 TEST(Recycled, AnObjectMadeAfterAnotherOfItsKindReusesItsMemory) {
