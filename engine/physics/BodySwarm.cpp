@@ -49,6 +49,16 @@ b2Transform XForm(vec2 p, float a) { return b2Transform(b2Vec2(p.x, p.y), b2Rot(
 
 }  // namespace
 
+BodySwarm::BodySwarm(PhysicsWorld& world) : world_(world) {
+    // Room for a pool's first bullets at once (the lists are cleared, never freed).
+    constexpr size_t kRoom = 1024;
+    members_.reserve(kRoom);
+    motion_.reserve(kRoom);
+    touching_.reserve(kRoom / 16);
+    touchingNext_.reserve(kRoom / 16);
+    found_.reserve(kRoom / 16);
+}
+
 BodySwarm::~BodySwarm() { Clear(); }
 
 BodySwarm::Member& BodySwarm::MemberOf(const Rigidbody2D& rb) { return members_[static_cast<size_t>(rb.swarmIndex_)]; }

@@ -38,7 +38,7 @@ struct ShapeSpec;
 
 class BodySwarm {
 public:
-    explicit BodySwarm(PhysicsWorld& world) : world_(world) {}
+    explicit BodySwarm(PhysicsWorld& world);
     BodySwarm(const BodySwarm&) = delete;
     BodySwarm& operator=(const BodySwarm&) = delete;
     ~BodySwarm();

@@ -114,6 +114,15 @@ PhysicsWorld::PhysicsWorld(const nlohmann::json& settings) {
         Log::Error("physics layers: {}", ex.what());
     }
     swarm_ = std::make_unique<BodySwarm>(*this);
+    // Room for a scene's first bodies and contacts at once: these lists are cleared, never freed,
+    // and growing them a few at a time would allocate in one frame after another of a first run.
+    constexpr size_t kRoom = 1024;
+    allBodies_.reserve(kRoom);
+    allColliders_.reserve(kRoom);
+    liveColliders_.reserve(kRoom);
+    pending_.reserve(kRoom / 4);
+    live_.reserve(kRoom / 4);
+    events_.reserve(kRoom / 16);
     listener_ = std::make_unique<Listener>(*this);
     filter_ = std::make_unique<Filter>(*this);
     ResetWorld();
