@@ -167,11 +167,16 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
+    FindAllWithTag(tag, out);
+    return out;
+}
+
+void Scene::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    out.clear();
     for (auto& t : tags_)
         if (t.tag == tag)
             for (GameObject* o : t.objects)
                 if (o->activeInHierarchy() && !o->IsDestroyed()) out.push_back(o);
-    return out;
 }
 
 void Scene::ForEachObject(const std::function<void(GameObject&)>& fn) const {

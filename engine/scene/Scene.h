@@ -51,6 +51,8 @@ public:
     // Active objects only, in the order they entered the scene.
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    // The same into a list the caller keeps (cleared first), so a frame that asks need not allocate.
+    void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     // Every object, depth first (for tools and the driver).
     void ForEachObject(const std::function<void(GameObject&)>& fn) const;
 

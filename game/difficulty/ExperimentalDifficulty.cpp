@@ -186,7 +186,9 @@ void ExperimentalDifficulty::PlayerDeath() {
     curBulletCount = 0;
     Contained(*this, "enemy spawner", [&] { enemySpawner->spawnEnemies = false; });
     gw::Scene& scene = gw::Engine::Get().scene();
-    for (gw::GameObject* enemy : scene.FindAllWithTag("Enemy")) scene.Destroy(enemy);
+    scene.FindAllWithTag("Enemy", enemies_);
+    for (gw::GameObject* enemy : enemies_) scene.Destroy(enemy);
+    enemies_.clear();
 }
 
 void ExperimentalDifficulty::BulletSpeedUpdate() {

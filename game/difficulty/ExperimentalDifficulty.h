@@ -2,6 +2,8 @@
 // Starts and stops a run and advances its level every levelTimer seconds of game time. Owns the
 // level number and the per-level values (bullet speed, volley interval, bullet count, course speed).
 // Lives on the object tagged "DifficultyController".
+#include <vector>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
@@ -75,4 +77,5 @@ private:
     void BulletFrequencyUpdate();
     void PathSpeedUpdate();
     void BulletCountUpdate();
+    std::vector<gw::GameObject*> enemies_;  // kept for PlayerDeath's clearing: no list made per death
 };
