@@ -80,6 +80,9 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // The same into a list the caller keeps (cleared first), so a frame that asks need not allocate.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     template <class T>
     T* GetComponentInParent() const;
     Component* GetComponent(std::string_view typeName) const;
@@ -169,11 +172,21 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy_ && scene_) return out;
-    for (T* t : GetComponents<T>()) out.push_back(t);
-    for (auto& ch : children_)
-        for (T* t : ch->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    GetComponentsInChildren(out, includeInactive);
     return out;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    out.clear();
+    // Depth first, this object's own components before each child's, as the list has always run.
+    auto walk = [&out, includeInactive](const GameObject& o, auto& self) -> void {
+        if (!includeInactive && !o.activeInHierarchy_ && o.scene_) return;
+        for (auto& c : o.components_)
+            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : o.children_) self(*ch, self);
+    };
+    walk(*this, walk);
 }
 
 template <class T>

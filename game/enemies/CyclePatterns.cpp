@@ -72,9 +72,13 @@ gw::Sequence CyclePatterns::EnemyAttack() {
             auto& list = beginner ? beginnerPatterns : medPatterns;
             patternIndex = gw::Random::Global().Range(0, static_cast<int>(list.size()));
             ++patternCount;
-            if (patternCount >= maxPatterns)
-                for (ObeliskAnimation* a : gameObject().GetComponentsInChildren<ObeliskAnimation>())
-                    a->ContinueAnimation();
+            if (patternCount >= maxPatterns) {
+                // One list for every obelisk (each is made anew, the list is not): main thread only.
+                static std::vector<ObeliskAnimation*> found;
+                gameObject().GetComponentsInChildren(found);
+                for (ObeliskAnimation* a : found) a->ContinueAnimation();
+                found.clear();
+            }
             StartSequence(ChangePattern());
             if (!curPattern) break;  // the pattern could not be placed: try again next frame
         }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 #include "engine/core/Log.h"
 #include "engine/scene/Methods.h"
 #include "game/common/Heading.h"
@@ -52,7 +54,12 @@ void BulletPattern::ErrorOnce(const std::string& message) {
     if (ReportOnce(message)) gw::Log::Error("{}", message);
 }
 
-const std::string& BulletPattern::Source() const { return sourceFile_.empty() ? gameObject().name() : sourceFile_; }
+void BulletPattern::OnLoaded(const std::string& file) {
+    static std::unordered_set<std::string> files;  // main thread only, as loading is
+    sourceFile_ = file.empty() ? nullptr : &*files.insert(file).first;
+}
+
+const std::string& BulletPattern::Source() const { return sourceFile_ ? *sourceFile_ : gameObject().name(); }
 
 std::string BulletPattern::BulletTagName(const BulletScript& script) const {
     for (size_t k = 0; k < bulletTags.size(); ++k)

@@ -39,8 +39,8 @@ public:
     static constexpr int32_t kMaxBlockDepth = 64;
 
     gw::Transform* tform = nullptr;
-    std::vector<FireTag> fireTags;
-    std::vector<BulletTag> bulletTags;
+    PatternList<FireTag> fireTags;
+    PatternList<BulletTag> bulletTags;
     float sequenceSpeed = 0;
     bool started = false;
     float waitBeforeRepeating = 5;
@@ -55,7 +55,7 @@ public:
     static constexpr int32_t kBulletActionsPerFrame = 64;
 
     void Describe(gw::Fields& f) override;
-    void OnLoaded(const std::string& file) override { sourceFile_ = file; }
+    void OnLoaded(const std::string& file) override;
     void OnCreate() override;
     void OnEnable() override;
 
@@ -99,7 +99,9 @@ private:
 
     std::set<std::string> reported_;
     int liveRuns_ = 0;  // fire-tag runs in progress: bounds runaway CallFireTag recursion
-    std::string sourceFile_;
+    // One kept copy per file name for the whole process: every copy of a template names the same
+    // file, and a copy made during play then asks nothing of the heap for it.
+    const std::string* sourceFile_ = nullptr;
     FrameBudget budget_;
     int32_t inFlight_ = 0, fannedInFlight_ = 0;
 };

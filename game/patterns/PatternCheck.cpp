@@ -98,8 +98,8 @@ struct Checker {
     }
 
     // Unmatched StartRepeat / EndRepeat in one list.
-    template <class A>
-    void CheckBlocks(const std::string& where, const std::vector<A>& actions, const char* (*name)(int)) {
+    template <class A, class Alloc>
+    void CheckBlocks(const std::string& where, const std::vector<A, Alloc>& actions, const char* (*name)(int)) {
         std::vector<int> open;
         for (int j = 0; j < static_cast<int>(actions.size()); ++j) {
             int t = static_cast<int>(actions[static_cast<size_t>(j)].type);

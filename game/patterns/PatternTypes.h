@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/scene/Fields.h"
+#include "engine/sequence/Recycled.h"
 #include "engine/math/Math.h"
 
 enum class FireActionType : int32_t { Wait = 0, Fire = 1, CallFireTag = 2, StartRepeat = 3, EndRepeat = 4 };
@@ -139,10 +140,15 @@ inline const BulletScript& EmptyBulletScript() {
     return empty;
 }
 
+// The lists a pattern holds. An obelisk's next pattern is a copy of a template's, lists and all,
+// made during play: they take recycled memory, so a copy asks nothing of the heap.
+template <class T>
+using PatternList = std::vector<T, gw::Recycling<T>>;
+
 struct FireTag {
     float param = 0;
     PrevRotWrapper prw;
-    std::vector<FireAction> actions;
+    PatternList<FireAction> actions;
     void Describe(gw::Fields& f);
 };
 

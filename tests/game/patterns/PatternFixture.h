@@ -97,10 +97,10 @@ protected:
         auto& p = o.AddComponent<BulletPattern>();
         for (auto& actions : tags) {
             FireTag ft;
-            ft.actions = std::move(actions);
+            ft.actions.assign(actions.begin(), actions.end());
             p.fireTags.push_back(std::move(ft));
         }
-        p.bulletTags = std::move(bulletTags);
+        p.bulletTags.assign(bulletTags.begin(), bulletTags.end());
         p.started = true;
         p.waitBeforeRepeating = 1000;
         return p;
