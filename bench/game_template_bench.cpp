@@ -52,7 +52,11 @@ void BM_Instantiate(benchmark::State& state) {
     auto& poolObject = scene.CreateObject("BulletPool");  // patterns fire into it
     poolObject.SetActive(false);
     auto& pool = poolObject.AddComponent<BulletManager>();
-    pool.bulletTemplates = {gw::TemplateRef::Load("templates/bullets/small_magenta.json")};
+    // The game's nine bullet kinds, in the Main scene's order: patterns name them by index.
+    for (const char* size : {"small", "large", "long"})
+        for (const char* colour : {"magenta", "cyan", "amber"})
+            pool.bulletTemplates.push_back(
+                gw::TemplateRef::Load(std::string("templates/bullets/") + size + "_" + colour + ".json"));
     pool.player = &player;
     pool.MainCam = &cam;
     poolObject.SetActive(true);
