@@ -37,9 +37,11 @@ void ProgressButtons::OnStart() {
 void ProgressButtons::OnEnable() {
     StartSequence(initialize());
     btn = GetComponent<gw::Button>();
-    if (gw::Button* b = btn.Get()) {
-        // Added again at every activation, as the menu has always done; repeats are harmless.
+    // Once per button: the menu is shown again after every run, and a listener added at each
+    // showing would pile up (each press setting the level once per showing).
+    if (gw::Button* b = btn.Get(); b && listenedOn_.Get() != b) {
         b->onClick.AddListener([this] { SetLevel(); }, this);
+        listenedOn_ = b;
     }
 }
 

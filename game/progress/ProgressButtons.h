@@ -29,4 +29,5 @@ public:
 
 private:
     gw::Sequence initialize();
+    gw::Ref<gw::Button> listenedOn_;  // the button our press listener is on
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
 #include "game/progress/AudioController.h"
 #include "tests/game/MainSceneDriver.h"
 #include "tests/support/CaseName.h"
@@ -127,6 +128,23 @@ TEST_F(MenuFlow, UnlockAllOpensEveryLevelAtOnceAndLockedLevelsShowALock) {
     }
     Send({{"op", "click"}, {"path", "Canvas/MainMenu/Levels/Level50"}});
     EXPECT_EQ(Text("Canvas/MainMenu/StartLevel/Value"), "50");
+}
+
+TEST_F(MenuFlow, ALevelButtonListensOnceHoweverOftenTheMenuIsShown) {
+    StepToMenu();
+    gw::GameObject* menu = scene().Find("Canvas/MainMenu");
+    gw::GameObject* row = scene().Find("Canvas/MainMenu/Levels/Level0");
+    ASSERT_TRUE(menu && row);
+    const size_t before = row->GetComponent<gw::Button>()->onClick.listenerCount();
+    for (int i = 0; i < 3; ++i) {
+        menu->SetActive(false);
+        StepFrames(1);
+        menu->SetActive(true);
+        StepFrames(1);
+    }
+    EXPECT_EQ(row->GetComponent<gw::Button>()->onClick.listenerCount(), before);
+    Send({{"op", "click"}, {"path", "Canvas/MainMenu/Levels/Level0"}});
+    EXPECT_EQ(Text("Canvas/MainMenu/StartLevel/Value"), "0");
 }
 
 TEST_F(MenuFlow, TheStartLabelSaysTheLevelTheRunPlays) {
