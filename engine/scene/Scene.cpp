@@ -66,12 +66,13 @@ void Scene::RecordRoom() const {
     Widen(kept.pendingStarts, room_.pendingStarts);
     Widen(kept.destroys, room_.destroys);
     Widen(kept.componentDestroys, room_.componentDestroys);
-    for (const auto& [tag, n] : room_.tags) {
+    for (const auto& entry : room_.tags) {
+        const auto& tag = entry.first;  // a plain name: a lambda may not capture a structured binding in clang 14
         auto t = std::find_if(kept.tags.begin(), kept.tags.end(), [&](const auto& e) { return e.first == tag; });
         if (t == kept.tags.end())
-            kept.tags.emplace_back(tag, n);
+            kept.tags.emplace_back(tag, entry.second);
         else
-            Widen(t->second, n);
+            Widen(t->second, entry.second);
     }
 }
 
