@@ -133,18 +133,6 @@ bool BodySwarm::AddSteadyForce(const Rigidbody2D& rb, vec2 f) {
     return true;
 }
 
-bool BodySwarm::SteerSteady(const Rigidbody2D& rb, vec2 target) {
-    if (rb.swarmIndex_ < 0) return false;
-    Motion& mo = motion_[static_cast<size_t>(rb.swarmIndex_)];
-    if (!(mo.flags & kSteadyRead)) return false;
-    const vec2 f = target - mo.v;
-    if (mo.flags & kDynamic) {
-        mo.f.x += f.x;
-        mo.f.y += f.y;
-    }
-    return true;
-}
-
 void BodySwarm::Remove(Rigidbody2D& rb) {
     int i = rb.swarmIndex_;
     if (i < 0) return;
@@ -729,9 +717,7 @@ void BodySwarm::WriteBack(size_t i) {
     GameObject& o = *m.object;
     Transform& t = o.transform();
     const bool root = m.parentSeen == nullptr;
-    if (root && !rotate) {
-        t.SetLocalPosition(vec3(pos, t.localPosition().z));
-    } else if (rotate) {
+    if (rotate) {
         quat turn = glm::angleAxis(angle - m.angle, vec3(0, 0, 1));
         t.SetPositionAndRotation(vec3(pos, t.positionNow().z), turn * t.rotationNow());
     } else {

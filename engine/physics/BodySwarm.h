@@ -54,8 +54,6 @@ public:
     // A force for the next step, straight to a steady member's motion (false: not one, or one
     // still to be read: the force waits on the body as a request).
     bool AddSteadyForce(const Rigidbody2D& rb, vec2 f);
-    // The same with the force that closes the gap to `target` velocity (Rigidbody2D::SteerToward).
-    bool SteerSteady(const Rigidbody2D& rb, vec2 target);
     void Remove(Rigidbody2D& rb);
     // Lets go of every member (the world is reset); members are told nothing.
     void Clear();

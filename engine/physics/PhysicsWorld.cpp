@@ -760,13 +760,11 @@ void PhysicsWorld::WriteBack(BodySync& r) {
     GameObject& o = *r.object;
     Transform& t = o.transform();
     const bool root = r.parentSeen == nullptr;  // checked at the sync
-    if (root && !rotate) {
-        t.SetLocalPosition(vec3(pos, t.localPosition().z));  // the common case, without walks
-    } else if (rotate) {
+    if (rotate) {
         quat turn = glm::angleAxis(angle - r.angle, vec3(0, 0, 1));
         t.SetPositionAndRotation(vec3(pos, t.position().z), turn * t.rotation());
     } else {
-        t.SetPosition(vec3(pos, t.position().z));
+        t.SetPositionKeepingZ(pos);  // the common case, without walks
     }
     r.pos = pos;
     r.angle = angle;

@@ -88,11 +88,6 @@ void Rigidbody2D::AddForce(vec2 f) {
     requested_ = true;
 }
 
-void Rigidbody2D::SteerToward(vec2 target) {
-    if (swarmIndex_ >= 0 && steady_ && world_->swarm().SteerSteady(*this, target)) return;
-    AddForce(target - velocity());
-}
-
 void Rigidbody2D::MovePosition(vec2 p) {
     movePosition_ = p;
     requested_ = true;

@@ -55,8 +55,6 @@ public:
     // Continuous force through the centre of mass, applied during the next step. Forces requested
     // before a step add up.
     void AddForce(vec2 force);
-    // AddForce(targetVelocity - velocity()) in one call: a body steering toward a velocity.
-    void SteerToward(vec2 targetVelocity);
     // Moves to the position during the next physics step (a request made in OnFrame waits for the
     // next frame's first step). A kinematic body travels there (sweeping through what lies
     // between), others are placed there. The move wins over a transform set by code since the

@@ -9,14 +9,14 @@
 
 #include "engine/scene/Fields.h"
 #include "engine/core/EngineError.h"
+#include "engine/core/Interned.h"
 
 namespace gw {
 
-// One stored copy of each content path handles hold: a handle copied into every pooled object
-// (a bullet's sprite) then costs a pointer, not a string of its own on the heap.
-const std::string* InternAssetPath(std::string path);
+// Handles keep their content path as one stored copy (Intern): a handle copied into every pooled
+// object (a bullet's sprite) then costs a pointer, not a string of its own on the heap.
 inline const std::string* EmptyAssetPath() {
-    static const std::string* const empty = InternAssetPath({});
+    static const std::string* const empty = Intern({});
     return empty;
 }
 
@@ -47,8 +47,7 @@ class Asset {
 public:
     Asset() = default;
     Asset(std::nullptr_t) {}
-    explicit Asset(std::shared_ptr<T> p, std::string path = {})
-        : p_(std::move(p)), path_(InternAssetPath(std::move(path))) {}
+    explicit Asset(std::shared_ptr<T> p, std::string_view path = {}) : p_(std::move(p)), path_(Intern(path)) {}
     static Asset Load(const std::string& path) { return Asset(AssetCache<T>::Get(path), path); }
 
     T* get() const { return p_.get(); }

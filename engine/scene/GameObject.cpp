@@ -1,32 +1,18 @@
 #include "engine/scene/GameObject.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_set>
 
+#include "engine/core/Interned.h"
 #include "engine/scene/Scene.h"
 
 namespace gw {
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
 
-namespace {
-struct KeptNames {
-    std::mutex lock;
-    std::unordered_set<std::string> names;  // nodes: a kept name stays where it is
-};
-KeptNames& Kept() {
-    static KeptNames* k = new KeptNames;  // never destroyed: prototypes outlive the statics
-    return *k;
-}
-}  // namespace
-
 void GameObject::KeepName() {
     // Names that fit in the string itself cost a copy nothing.
     if (sharedName_ || name_.size() <= std::string().capacity()) return;
-    KeptNames& k = Kept();
-    std::lock_guard<std::mutex> hold(k.lock);
-    sharedName_ = &*k.names.insert(name_).first;
+    sharedName_ = Intern(name_);
     std::string().swap(name_);
 }
 

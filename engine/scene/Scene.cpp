@@ -60,12 +60,7 @@ void Scene::RecordRoom() const {
         return;
     }
     Room& kept = it->second;
-    Widen(kept.roots, room_.roots);
-    Widen(kept.frames, room_.frames);
-    Widen(kept.steps, room_.steps);
-    Widen(kept.pendingStarts, room_.pendingStarts);
-    Widen(kept.destroys, room_.destroys);
-    Widen(kept.componentDestroys, room_.componentDestroys);
+    for (size_t Room::*n : Room::kSizes) Widen(kept.*n, room_.*n);
     for (const auto& entry : room_.tags) {
         const auto& tag = entry.first;  // a plain name: a lambda may not capture a structured binding in clang 14
         auto t = std::find_if(kept.tags.begin(), kept.tags.end(), [&](const auto& e) { return e.first == tag; });
@@ -79,9 +74,7 @@ void Scene::RecordRoom() const {
 void Scene::ReserveRoom() {
     // Half as much again: a run that goes further than the ones before grows none of them either.
     Room room = RoomFor(name_);
-    for (size_t* n :
-         {&room.roots, &room.frames, &room.steps, &room.pendingStarts, &room.destroys, &room.componentDestroys})
-        *n += *n / 2;
+    for (size_t Room::*n : Room::kSizes) room.*n += room.*n / 2;
     for (auto& t : room.tags) t.second += t.second / 2;
     roots_.reserve(room.roots);
     frames_.entries.reserve(room.frames);

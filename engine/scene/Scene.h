@@ -109,6 +109,9 @@ public:
     struct Room {
         size_t roots = 0, frames = 0, steps = 0, pendingStarts = 0, destroys = 0, componentDestroys = 0;
         std::vector<std::pair<std::string, size_t>> tags;  // objects by tag
+        // The list sizes above, for passes over all of them.
+        static constexpr size_t Room::*kSizes[] = {&Room::roots,         &Room::frames,   &Room::steps,
+                                                   &Room::pendingStarts, &Room::destroys, &Room::componentDestroys};
     };
     static Room RoomFor(const std::string& sceneName);
 

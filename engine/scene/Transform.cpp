@@ -94,7 +94,11 @@ bool Transform::IsExactIdentity() const {
 
 void Transform::SetPositionKeepingZ(vec2 xy) {
     const Transform* p = parent_;
-    if (p && !p->parent_ && std::isfinite(xy.x) && std::isfinite(xy.y) && xy.x != 0.0f && xy.y != 0.0f &&
+    if (!p) {
+        SetLocalPosition(vec3(xy, localPosition_.z));
+        return;
+    }
+    if (!p->parent_ && std::isfinite(xy.x) && std::isfinite(xy.y) && xy.x != 0.0f && xy.y != 0.0f &&
         std::isfinite(localPosition_.z) && p->IsExactIdentity()) {
         // Through the root's identity each finite nonzero coordinate comes out as it went in
         // (the terms the rotation adds are zeros), and a zero z as a positive zero both ways.

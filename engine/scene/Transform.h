@@ -65,9 +65,10 @@ public:
     // Local position, rotation and scale are exactly those of a fresh transform, bit for bit
     // (zeros positive): a root like that moves nothing under it.
     bool IsExactIdentity() const;
-    // SetPosition(vec3(xy, positionNow().z)): moved in the screen plane, keeping its depth. Under
-    // an exactly fresh root (a pool) the local position is then the world one, and it is written
-    // without the arithmetic through the root wherever that gives the same numbers bit for bit
+    // SetPosition(vec3(xy, positionNow().z)): moved in the screen plane, keeping its depth (physics
+    // writing a step back). A root writes its local position at once. Under an exactly fresh root
+    // (a pool) the local position is the world one, and it is written without the arithmetic
+    // through the root wherever that gives the same numbers bit for bit
     // (x, y finite and nonzero, z finite: the sign a zero comes out with depends on the others).
     void SetPositionKeepingZ(vec2 xy);
 

@@ -131,7 +131,7 @@ void Bullet::StepFlight(const StepContext& ctx) {
     gw::vec2 desired = Desired(ctx.camUp, kept ? forward_ : tform->forward());
     if (gw::Rigidbody2D* body = rb.Get()) {
         // Each step closes (step / mass) of the gap to the desired velocity.
-        body->SteerToward(desired);
+        body->AddForce(desired - body->velocity());
     } else {
         // No body (tests, tools): move as a body of mass = one step would.
         tform->SetPosition(tform->position() + gw::vec3(desired * kStep, 0.0f));
@@ -319,16 +319,10 @@ Bullet::Next Bullet::Step(bool inBlock, double& seconds) {
             return Next::Wait;
         }
         case BulletActionType::ChangeDirection:
-            if (a.waitForChange) return Next::AwaitTurn;
-            BeginChange(actionIndex, BulletTween::Kind::Turn);
-            return Next::Go;
         case BulletActionType::ChangeSpeed:
-            if (a.waitForChange) return Next::AwaitSpeed;
-            BeginChange(actionIndex, BulletTween::Kind::Speed);
-            return Next::Go;
         case BulletActionType::VerticalChangeSpeed:
-            if (a.waitForChange) return Next::AwaitVertical;
-            BeginChange(actionIndex, BulletTween::Kind::Vertical);
+            if (a.waitForChange) return Next::AwaitChange;
+            BeginChange(actionIndex);
             return Next::Go;
         case BulletActionType::StartRepeat:
             return Next::Block;
@@ -395,14 +389,8 @@ gw::Sequence Bullet::RunActions(bool inBlock) {
             case Next::Wait:
                 co_await gw::GameSeconds(seconds);
                 break;
-            case Next::AwaitTurn:
-                co_await ChangeDirection(actionIndex);
-                break;
-            case Next::AwaitSpeed:
-                co_await ChangeSpeed(actionIndex, false);
-                break;
-            case Next::AwaitVertical:
-                co_await ChangeSpeed(actionIndex, true);
+            case Next::AwaitChange:
+                co_await RunChange(actionIndex);
                 break;
             case Next::Block:
                 co_await RunActions(true);
@@ -526,30 +514,36 @@ bool Bullet::MakeSpeed(int32_t i, bool isVertical, BulletTween& tw) {
     return true;
 }
 
+bool Bullet::MakeChange(int32_t i, BulletTween& tw) {
+    switch (gw::At(*actions, i, "bullet actions").type) {
+        case BulletActionType::ChangeDirection:
+            return MakeTurn(i, tw);
+        case BulletActionType::VerticalChangeSpeed:
+            return MakeSpeed(i, true, tw);
+        default:
+            return MakeSpeed(i, false, tw);
+    }
+}
+
 // The values are read before the first wait only: a script's later changes to its actions do
 // not reach a change under way.
-gw::Sequence Bullet::ChangeDirection(int32_t i) {
+gw::Sequence Bullet::RunChange(int32_t i) {
     BulletTween tw;
-    if (!MakeTurn(i, tw)) co_return;
+    if (!MakeChange(i, tw)) co_return;
     while (tw.Advance(*this)) co_await gw::NextPhysicsStep{};
 }
 
-gw::Sequence Bullet::ChangeSpeed(int32_t i, bool isVertical) {
-    BulletTween tw;
-    if (!MakeSpeed(i, isVertical, tw)) co_return;
-    while (tw.Advance(*this)) co_await gw::NextPhysicsStep{};
-}
-
-void Bullet::BeginChange(int32_t i, BulletTween::Kind kind) {
+void Bullet::BeginChange(int32_t i) {
     BulletManager* pool = poolIndex_ >= 0 ? BulletManager::instance.Get() : nullptr;
-    const bool turn = kind == BulletTween::Kind::Turn;
+    const BulletAction& a = gw::At(*actions, i, "bullet actions");
     // Aiming with no player faults the change alone, as a routine of its own does.
     if (!pool || !gameObject().activeInHierarchy() ||
-        (turn && gw::At(*actions, i).direction == DirectionType::TargetPlayer && !pool->player.Get())) {
-        StartSequence(turn ? ChangeDirection(i) : ChangeSpeed(i, kind == BulletTween::Kind::Vertical));
+        (a.type == BulletActionType::ChangeDirection && a.direction == DirectionType::TargetPlayer &&
+         !pool->player.Get())) {
+        StartSequence(RunChange(i));
         return;
     }
     BulletTween tw;
-    const bool running = turn ? MakeTurn(i, tw) : MakeSpeed(i, kind == BulletTween::Kind::Vertical, tw);
+    const bool running = MakeChange(i, tw);
     if (running && tw.Advance(*this)) pool->AddTween(*this, tw);
 }

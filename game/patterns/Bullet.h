@@ -140,16 +140,18 @@ private:
     friend class BulletManager;  // keeps where the bullet sits in its pool
 
     gw::Sequence RunActions(bool inBlock);
-    gw::Sequence ChangeDirection(int32_t i);
-    gw::Sequence ChangeSpeed(int32_t i, bool isVertical);
+    // The change (ChangeDirection, ChangeSpeed, VerticalChangeSpeed) at action i, run as a
+    // routine of the bullet's own.
+    gw::Sequence RunChange(int32_t i);
     // The change at action i, set up as its first update finds it (a reported bad value or a
     // change with no duration is over at once: false).
+    bool MakeChange(int32_t i, BulletTween& tw);
     bool MakeTurn(int32_t i, BulletTween& tw);
     bool MakeSpeed(int32_t i, bool isVertical, BulletTween& tw);
     // A change the script does not await: begun here and handed to the pool to step, or (no
     // pool, or one that would fault) run as a routine of its own.
-    void BeginChange(int32_t i, BulletTween::Kind kind);
-    enum class Next { Go, Wait, AwaitTurn, AwaitSpeed, AwaitVertical, Block, End, Stop };
+    void BeginChange(int32_t i);
+    enum class Next { Go, Wait, AwaitChange, Block, End, Stop };
     // Runs the action at actionIndex as far as it goes without waiting; says what comes next.
     Next Step(bool inBlock, double& seconds);
     void FaultScript(const std::string& what);

@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
-
+#include "engine/core/Interned.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Methods.h"
 #include "game/common/Heading.h"
@@ -54,10 +53,7 @@ void BulletPattern::ErrorOnce(const std::string& message) {
     if (ReportOnce(message)) gw::Log::Error("{}", message);
 }
 
-void BulletPattern::OnLoaded(const std::string& file) {
-    static std::unordered_set<std::string> files;  // main thread only, as loading is
-    sourceFile_ = file.empty() ? nullptr : &*files.insert(file).first;
-}
+void BulletPattern::OnLoaded(const std::string& file) { sourceFile_ = file.empty() ? nullptr : gw::Intern(file); }
 
 const std::string& BulletPattern::Source() const { return sourceFile_ ? *sourceFile_ : gameObject().name(); }
 

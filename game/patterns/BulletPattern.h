@@ -99,8 +99,8 @@ private:
 
     std::set<std::string> reported_;
     int liveRuns_ = 0;  // fire-tag runs in progress: bounds runaway CallFireTag recursion
-    // One kept copy per file name for the whole process: every copy of a template names the same
-    // file, and a copy made during play then asks nothing of the heap for it.
+    // Kept once for the process (gw::Intern): every copy of a template names the same file, and a
+    // copy made during play then asks nothing of the heap for it.
     const std::string* sourceFile_ = nullptr;
     FrameBudget budget_;
     int32_t inFlight_ = 0, fannedInFlight_ = 0;

@@ -28,7 +28,7 @@ public:
         rb.swarm = swarm;
         Circle(o, 0.09f);
         auto& probe = Logged(o);
-        probe.onPhysicsStep = [&rb, desired](ContactProbe&) { rb.SteerToward(desired); };
+        probe.onPhysicsStep = [&rb, desired](ContactProbe&) { rb.AddForce(desired - rb.velocity()); };
         return rb;
     }
     // Something bullets meet.

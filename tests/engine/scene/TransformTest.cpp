@@ -73,6 +73,9 @@ TEST_F(UnderARoot, MovingInThePlaneGivesSetPositionsNumbersBitForBit) {
         change(root.transform());
         for (float z : {0.0f, -0.0f, 2.5f}) check({1.5f, -2.25f}, z);
     }
+    // And with no parent at all.
+    child.SetParent(nullptr, false);
+    for (float z : {0.0f, -0.0f, 2.5f}) check({0.0f, -2.25f}, z);
 }
 
 }  // namespace
