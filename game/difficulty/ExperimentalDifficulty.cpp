@@ -83,6 +83,7 @@ void ExperimentalDifficulty::Bind(gw::Methods& m) {
 
 void ExperimentalDifficulty::OnEnable() {
     audioSource = GetComponent<gw::AudioSource>();
+    enemies_.reserve(64);           // a death's clearing then grows nothing in its frame
     pathController->pathSpeed = 0;  // the course stands still until a run starts
 }
 

@@ -77,10 +77,5 @@ private:
     void BulletFrequencyUpdate();
     void PathSpeedUpdate();
     void BulletCountUpdate();
-    std::vector<gw::GameObject*> enemies_ = Room(64);  // kept for PlayerDeath's clearing: no list per death
-    static std::vector<gw::GameObject*> Room(size_t n) {
-        std::vector<gw::GameObject*> v;
-        v.reserve(n);
-        return v;
-    }
+    std::vector<gw::GameObject*> enemies_;  // kept for PlayerDeath's clearing: no list made per death
 };
