@@ -38,6 +38,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
+#include "engine/sequence/Recycled.h"
 #include "game/GameComponents.h"
 #include "game/common/Heading.h"
 #include "game/patterns/Bullet.h"
@@ -268,8 +269,10 @@ void BM_Spiral(benchmark::State& state) {
     const double dt = 1.0 / 60.0;
     Split warm;
     struct mallinfo2 before = mallinfo2();
+    const size_t arenaBefore = gw::recycled::ArenaBytes();
     for (int i = 0; i < kLifeFrames + 200; ++i) TimedFrame(ours.engine, dt, warm);
     struct mallinfo2 after = mallinfo2();
+    const size_t arenaAfter = gw::recycled::ArenaBytes();
     const size_t pooled = ours.pool->bullets[0].bl.size();
 
 #ifdef GEMWAKE_HAVE_BULLETML
@@ -307,7 +310,8 @@ void BM_Spiral(benchmark::State& state) {
     state.counters["physics_ns"] = split.physics / f / bullets;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
     state.counters["heap_bytes_per_bullet"] =
-        static_cast<double>(after.uordblks - before.uordblks) / static_cast<double>(pooled);
+        static_cast<double>(after.uordblks - before.uordblks + (arenaAfter - arenaBefore)) /
+        static_cast<double>(pooled);
     state.counters["pooled"] = static_cast<double>(pooled);
     // The goals as ratios (1 or less meets one): 50,000 bullets in 8 ms a frame, 512 bytes a
     // pooled bullet, and beside the peer at most 1.0x its cost at 20 shots and 0.5x at 100.

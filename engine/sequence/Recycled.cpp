@@ -1,9 +1,17 @@
 #include "engine/sequence/Recycled.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdint>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 
 namespace gw::recycled {
 
@@ -22,7 +30,28 @@ struct Keep {
     std::size_t inUse[kClasses] = {};
     std::size_t free[kClasses] = {};  // blocks in each list
     std::size_t heapBlocks = 0;
+    std::size_t largeBytes = 0;  // of `bytes`, those in blocks above kFine (the bounded part)
+    // The arena being cut, and the bytes cut from arenas so far.
+    char* arenaNext = nullptr;
+    char* arenaEnd = nullptr;
+    std::size_t arenaBytes = 0;
 };
+// What other threads may look at: where the arenas are (to tell an arena block given back there
+// from a heap block), and the arena blocks given back there, for the keeping thread to take in.
+struct ReturnedBlock {
+    ReturnedBlock* next;
+    int cls;
+};
+struct Arenas {
+    std::mutex lock;
+    std::vector<std::uintptr_t> starts;  // sorted; each arena is kArenaBytes long
+    ReturnedBlock* returned = nullptr;
+    std::atomic<bool> anyReturned{false};
+};
+Arenas& SharedArenas() {
+    static Arenas* a = new Arenas;  // never destroyed, as the keep
+    return *a;
+}
 Keep& Kept() {
     // Never destroyed: objects that outlive the statics (templates' prototypes in the asset
     // cache) still give their memory back at exit.
@@ -62,21 +91,89 @@ void Push(Keep& k, int cls, void* p) {
     b->next = k.lists[cls];
     k.lists[cls] = b;
     k.bytes += BytesOf(cls);
+    if (cls >= static_cast<int>(kFineClasses)) k.largeBytes += BytesOf(cls);
     ++k.free[cls];
 }
 
-// A request the keep has no block for takes a batch from the heap, the way a list grows: as many
-// blocks as are in use in that size (kMinBatch at least, kMaxBatchBytes at most), within the
-// bound. Growing to a new peak then asks the heap again only once the blocks in use have doubled,
-// not on every object made past the old peak. Every block is a heap block of its own, so each
-// can still go back to the heap alone.
+bool InArena(const Arenas& a, const void* p) {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    auto next = std::upper_bound(a.starts.begin(), a.starts.end(), at);
+    return next != a.starts.begin() && at - *(next - 1) < kArenaBytes;
+}
+
+// A new arena: on Linux a run of whole pages at a huge page's alignment, which the system may
+// back with huge pages, elsewhere a plain heap block.
+char* NewArena() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    const std::size_t span = 2 * kArenaBytes;
+    void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<char*>(m);
+    const auto misalign = reinterpret_cast<std::uintptr_t>(base) % kArenaBytes;
+    char* start = misalign ? base + (kArenaBytes - misalign) : base;
+    if (start > base) munmap(base, static_cast<std::size_t>(start - base));
+    if (char* end = start + kArenaBytes; end < base + span) munmap(end, static_cast<std::size_t>(base + span - end));
+    madvise(start, kArenaBytes, MADV_HUGEPAGE);
+    return start;
+#else
+    return static_cast<char*>(::operator new(kArenaBytes));
+#endif
+}
+
+// A block of a fine size, cut from the arena (a new one when the rest is too short; the few
+// bytes left at the end of the old one stay unused).
+void* Cut(Keep& k, std::size_t size) {
+    if (static_cast<std::size_t>(k.arenaEnd - k.arenaNext) < size) {
+        char* a = NewArena();
+        Arenas& shared = SharedArenas();
+        {
+            std::lock_guard<std::mutex> hold(shared.lock);
+            const auto at = reinterpret_cast<std::uintptr_t>(a);
+            shared.starts.insert(std::upper_bound(shared.starts.begin(), shared.starts.end(), at), at);
+        }
+        k.arenaBytes += static_cast<std::size_t>(k.arenaEnd - k.arenaNext);
+        k.arenaNext = a;
+        k.arenaEnd = a + kArenaBytes;
+    }
+    void* p = k.arenaNext;
+    k.arenaNext += size;
+    k.arenaBytes += size;
+    return p;
+}
+
+// Arena blocks given back on other threads come home.
+void TakeInReturned(Keep& k) {
+    Arenas& shared = SharedArenas();
+    if (!shared.anyReturned.load(std::memory_order_acquire)) return;
+    ReturnedBlock* r;
+    {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        r = shared.returned;
+        shared.returned = nullptr;
+        shared.anyReturned.store(false, std::memory_order_relaxed);
+    }
+    while (r) {
+        ReturnedBlock* next = r->next;
+        const int cls = r->cls;
+        if (k.inUse[cls] > 0) --k.inUse[cls];
+        Push(k, cls, r);
+        r = next;
+    }
+}
+
+// A request the keep has no block for takes a batch, the way a list grows: as many blocks as are
+// in use in that size (kMinBatch at least, kMaxBatchBytes at most). Growing to a new peak then
+// asks for memory again only once the blocks in use have doubled, not on every object made past
+// the old peak. Fine sizes are cut from the arenas, one after another; the larger ones are heap
+// blocks of their own, within the bound, so each can go back to the heap alone.
 void RefillOne(Keep& k, int cls) {
     const std::size_t size = BytesOf(cls);
     const std::size_t most = std::max<std::size_t>(1, kMaxBatchBytes / size);
     std::size_t n = std::clamp(k.inUse[cls], size <= kFine ? kMinBatch : 1, most);
-    n = std::min(n, (kKeepBytes - std::min(kKeepBytes, k.bytes)) / size);
+    const bool fine = size <= kFine;
+    if (!fine) n = std::min(n, (kKeepBytes - std::min(kKeepBytes, k.largeBytes)) / size);
     for (std::size_t i = 0; i < n; ++i) {
-        Push(k, cls, ::operator new(size));
+        Push(k, cls, fine ? Cut(k, size) : ::operator new(size));
         ++k.heapBlocks;
     }
 }
@@ -96,10 +193,12 @@ void* Take(std::size_t bytes) {
     if (cls < 0) return ::operator new(bytes);
     Keep& k = Kept();
     if (Keeps(k)) {
+        if (!k.lists[cls]) TakeInReturned(k);
         if (!k.lists[cls]) Refill(k, cls);
         if (FreeBlock* b = k.lists[cls]) {
             k.lists[cls] = b->next;
             k.bytes -= BytesOf(cls);
+            if (cls >= static_cast<int>(kFineClasses)) k.largeBytes -= BytesOf(cls);
             --k.free[cls];
             ++k.inUse[cls];
             return b;
@@ -114,10 +213,23 @@ void Give(void* p, std::size_t bytes) noexcept {
     const int cls = ClassOf(bytes);
     if (cls >= 0) {
         Keep& k = Kept();
+        const bool fine = cls < static_cast<int>(kFineClasses);
         if (Keeps(k)) {
             if (k.inUse[cls] > 0) --k.inUse[cls];
-            if (k.bytes + BytesOf(cls) <= kKeepBytes) {
+            // A fine block is always kept: it may be an arena's, which cannot go to the heap.
+            if (fine || k.largeBytes + BytesOf(cls) <= kKeepBytes) {
                 Push(k, cls, p);
+                return;
+            }
+        } else if (fine && kKeeps) {
+            Arenas& shared = SharedArenas();
+            std::lock_guard<std::mutex> hold(shared.lock);
+            if (InArena(shared, p)) {  // given back on another thread: it goes home
+                auto* r = static_cast<ReturnedBlock*>(p);
+                r->next = shared.returned;
+                r->cls = cls;
+                shared.returned = r;
+                shared.anyReturned.store(true, std::memory_order_release);
                 return;
             }
         }
@@ -128,5 +240,7 @@ void Give(void* p, std::size_t bytes) noexcept {
 std::size_t KeptBytes() { return Kept().bytes; }
 
 std::size_t HeapBlocks() { return Kept().heapBlocks; }
+
+std::size_t ArenaBytes() { return Kept().arenaBytes; }
 
 }  // namespace gw::recycled

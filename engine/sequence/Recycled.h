@@ -4,16 +4,21 @@
 // to kFine, in powers of two above it up to kLargest) and handed out again to the next request of
 // its size, so objects made and destroyed all through a run (a sparkle, an arc bullet) and the
 // sequences they start reuse the memory of those gone before instead of asking the heap each
-// time. Every block comes from the global operator new the first time, a batch at a time: a
-// request the keep has nothing for brings in as many blocks of its size as are in use, so a run
-// growing to a new peak asks the heap once per doubling rather than once per object, and the
-// sizes running low (fewer kept than half those in use) take their batches at the same time, so
-// the sizes an object and its components use double in one frame together. The keep is
-// bounded (kKeepBytes): past it, blocks go back to the heap.
+// time. A request the keep has nothing for brings in a batch: as many blocks of its size as are in
+// use, so a run growing to a new peak asks for memory once per doubling rather than once per
+// object, and the sizes running low (fewer kept than half those in use) take their batches at the
+// same time, so the sizes an object and its components use double in one frame together.
+//
+// Blocks up to kFine are cut one after another from arenas, kArenaBytes at a time (on Linux at a
+// huge page's alignment, marked for huge pages: the thousands of objects a frame walks then cost
+// a few address translations, not one per page), and stay in the keep for good: memory freed at
+// a peak waits for the next objects of its size. Larger blocks are heap blocks of their own, and
+// those kept are bounded (kKeepBytes): past it, they go back to the heap.
 //
 // Only the thread that first used it keeps blocks (the game's objects live on the main thread);
-// on any other thread requests go straight to the heap, and a kept block is a heap block either
-// way, so memory may be given back on a thread other than the one it came from.
+// on any other thread requests go straight to the heap, and a block given back there goes to the
+// heap, or home to the keep if it was cut from an arena, so memory may be given back on a thread
+// other than the one it came from.
 #include <cstddef>
 #include <cstdint>
 
@@ -28,13 +33,18 @@ inline constexpr std::size_t kKeepBytes = 8u << 20;
 // use, within these bounds (kMinBatch at least for sizes up to kFine, one above).
 inline constexpr std::size_t kMinBatch = 4;
 inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
+inline constexpr std::size_t kArenaBytes = 2u << 20;
 
 void* Take(std::size_t bytes);
 void Give(void* p, std::size_t bytes) noexcept;
 // Bytes kept for reuse now (for tests and tools).
 std::size_t KeptBytes();
-// Blocks the keep has taken from the heap so far, on the thread that keeps them (for tests).
+// Blocks the keep has brought in so far (from arenas or the heap), on the thread that keeps them
+// (for tests).
 std::size_t HeapBlocks();
+// Bytes cut from arenas so far, the few left unused at an arena's end included: memory the heap's
+// own figures do not show (for the benchmarks' heap figures).
+std::size_t ArenaBytes();
 }  // namespace recycled
 
 // A standard allocator over the recycled blocks, for the lists an object or component owns.

@@ -1,7 +1,8 @@
 // Recycled memory: a block given back comes out again for a request of its size, never for
-// another size; what is too large, past the bound or on another thread goes to the heap; a miss
-// brings in a batch; and
-// objects and the lists they own use it, so one made after another of its kind reuses its memory.
+// another size; what is too large, past the bound or made on another thread goes to the heap; an
+// arena block given back on another thread comes home; a miss brings in a batch, cut from an
+// arena for a fine size; and objects and the lists they own use it, so one made after another of
+// its kind reuses its memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,11 +43,29 @@ TEST(Recycled, TooLargeOrOnAnotherThreadIsNotKept) {
     void* big = recycled::Take(recycled::kLargest + 1);
     recycled::Give(big, recycled::kLargest + 1);
     EXPECT_EQ(recycled::KeptBytes(), before);
-    std::thread([mine] {
-        recycled::Give(mine, 64);  // a heap block: freed there, not kept
-        recycled::Give(recycled::Take(64), 64);
+    std::thread([] {
+        recycled::Give(recycled::Take(64), 64);  // a heap block made there: freed there, not kept
     }).join();
     EXPECT_EQ(recycled::KeptBytes(), before);
+    recycled::Give(mine, 64);
+}
+
+// A block cut from an arena cannot go to the heap: given back on another thread, it waits there
+// until the keeping thread runs out of its size, then comes out again.
+TEST(Recycled, AnArenaBlockGivenBackOnAnotherThreadComesHome) {
+    constexpr size_t kSize = 936;  // a size the engine rarely asks for
+    void* mine = recycled::Take(kSize);
+    const size_t before = recycled::KeptBytes();
+    std::thread([mine] { recycled::Give(mine, kSize); }).join();
+    EXPECT_EQ(recycled::KeptBytes(), before);  // not in this thread's keep yet
+    std::vector<void*> taken;
+    bool home = false;
+    while (!home && taken.size() < 100000) {
+        taken.push_back(recycled::Take(kSize));
+        home = taken.back() == mine;
+    }
+    EXPECT_TRUE(home);
+    for (void* b : taken) recycled::Give(b, kSize);
 }
 
 TEST(Recycled, TheKeepIsBounded) {
@@ -64,8 +83,6 @@ TEST(Recycled, TheKeepIsBounded) {
 TEST(Recycled, AMissBringsInABatchAsLargeAsTheBlocksInUse) {
     constexpr size_t kSize = 1000;  // a size the engine rarely asks for
     constexpr size_t kBlock = 1008;
-    // Within the bound: a keep filled by the tests before this one has no room for batches.
-    if (recycled::KeptBytes() + 2 * recycled::kMaxBatchBytes > recycled::kKeepBytes) GTEST_SKIP() << "the keep is full";
     std::vector<void*> taken;
     // Takes until a request finds the keep empty of its size; returns the blocks that brought in.
     auto takeUntilRefill = [&] {
@@ -81,9 +98,22 @@ TEST(Recycled, AMissBringsInABatchAsLargeAsTheBlocksInUse) {
     const size_t first = takeUntilRefill();
     EXPECT_GE(first, recycled::kMinBatch);
     const size_t inUse = taken.size();  // at least those; others of the size may be in use elsewhere
+    const size_t arenaBefore = recycled::ArenaBytes();
     const size_t second = takeUntilRefill();
     EXPECT_GE(second, std::min(inUse, recycled::kMaxBatchBytes / kBlock));
+    // A fine size: the batch was cut from an arena (with the batches of the other fine sizes
+    // running low, and the end of an arena left unused if it began a new one).
+    EXPECT_GE(recycled::ArenaBytes() - arenaBefore, recycled::kMinBatch * kBlock);
+    EXPECT_LT(recycled::ArenaBytes() - arenaBefore, second * kBlock + recycled::kArenaBytes);
     for (void* b : taken) recycled::Give(b, kSize);
+}
+
+TEST(Recycled, OnlyFineSizesComeFromArenas) {
+    const size_t before = recycled::ArenaBytes();
+    std::vector<void*> big;
+    for (int i = 0; i < 8; ++i) big.push_back(recycled::Take(recycled::kFine + 1));
+    EXPECT_EQ(recycled::ArenaBytes(), before);
+    for (void* b : big) recycled::Give(b, recycled::kFine + 1);
 }
 
 TEST(Recycled, AnObjectMadeAfterAnotherOfItsKindReusesItsMemory) {
