@@ -14,17 +14,22 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/sequence/Recycled.h"
+
 namespace count_new {
 inline std::atomic<uint64_t> g_count{0};
 inline std::atomic<uint64_t> g_bytes{0};
 inline int g_trace = 0;
 inline thread_local uint64_t t_count = 0;
 
-// Every thread's allocations.
-inline uint64_t Count() { return g_count.load(std::memory_order_relaxed); }
+// Every thread's allocations. The engine's recycled memory cuts small blocks from arenas it asks
+// the system for directly: each arena counts as one allocation of its size, made on the frame's
+// own thread (the thread that keeps recycled blocks).
+inline uint64_t Arenas() { return gw::recycled::ArenasMade(); }
+inline uint64_t Count() { return g_count.load(std::memory_order_relaxed) + Arenas(); }
 // The calling thread's own (a frame's, without what another thread allocates meanwhile).
-inline uint64_t ThisThreadCount() { return t_count; }
-inline uint64_t Bytes() { return g_bytes.load(std::memory_order_relaxed); }
+inline uint64_t ThisThreadCount() { return t_count + Arenas(); }
+inline uint64_t Bytes() { return g_bytes.load(std::memory_order_relaxed) + Arenas() * gw::recycled::kArenaBytes; }
 
 // Prints the call stacks of the next `n` allocations on stderr (0: none).
 inline void TraceNext(int n) { g_trace = n; }

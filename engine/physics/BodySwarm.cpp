@@ -725,7 +725,10 @@ void BodySwarm::WriteBack(size_t i) {
     }
     m.pos = pos;
     m.angle = angle;
-    const uint64_t sig = root ? t.version() : ChainSig(o);
+    // A steady member keeps its parent: the chain is the one it was seen under, and its object
+    // (whose parent link may sit in a line the pass did not fetch) need not be read.
+    const auto* parent = static_cast<const GameObject*>(m.parentSeen);
+    const uint64_t sig = root ? t.version() : m.steady ? t.version() + ChainSig(*parent) : ChainSig(o);
     // A steady member's shape is not looked at again until it is fresh (then it is checked once).
     if ((!m.steady || m.fresh) && m.shapeSig == m.sig) m.shapeSig = sig;
     m.sig = sig;

@@ -101,9 +101,12 @@ bool InArena(const Arenas& a, const void* p) {
     return next != a.starts.begin() && at - *(next - 1) < kArenaBytes;
 }
 
+std::atomic<std::size_t> g_arenasMade{0};
+
 // A new arena: on Linux a run of whole pages at a huge page's alignment, which the system may
 // back with huge pages, elsewhere a plain heap block.
 char* NewArena() {
+    g_arenasMade.fetch_add(1, std::memory_order_relaxed);
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     const std::size_t span = 2 * kArenaBytes;
     void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -242,5 +245,7 @@ std::size_t KeptBytes() { return Kept().bytes; }
 std::size_t HeapBlocks() { return Kept().heapBlocks; }
 
 std::size_t ArenaBytes() { return Kept().arenaBytes; }
+
+std::size_t ArenasMade() { return g_arenasMade.load(std::memory_order_relaxed); }
 
 }  // namespace gw::recycled

@@ -45,6 +45,9 @@ std::size_t HeapBlocks();
 // Bytes cut from arenas so far, the few left unused at an arena's end included: memory the heap's
 // own figures do not show (for the benchmarks' heap figures).
 std::size_t ArenaBytes();
+// Arenas made so far: each is one request to the system, as a heap allocation is (the
+// benchmarks' allocation counts include them).
+std::size_t ArenasMade();
 }  // namespace recycled
 
 // A standard allocator over the recycled blocks, for the lists an object or component owns.
