@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/SmallList.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
@@ -82,8 +83,8 @@ public:
     // The underlying body (null before the component is first enabled, and for a swarm body).
     b2Body* body() const { return body_; }
     bool inSwarm() const { return swarmIndex_ >= 0; }
-    // The colliders whose shapes are on this body.
-    using ColliderList = std::vector<Collider*, Recycling<Collider*>>;
+    // The colliders whose shapes are on this body (the first in place, any more in recycled memory).
+    using ColliderList = SmallList<Collider*, 1, Recycling<Collider*>>;
     const ColliderList& attachedColliders() const { return colliders_; }
 
     Rigidbody2D();

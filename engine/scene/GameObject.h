@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/SmallList.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Transform.h"
 
@@ -16,9 +17,10 @@ class TypeInfo;
 
 class GameObject : public Object {
 public:
-    // The components in the order they were added (their list in recycled memory, as they are).
-    using ComponentList = std::vector<std::unique_ptr<Component>, Recycling<std::unique_ptr<Component>>>;
-    using ChildList = std::vector<std::unique_ptr<GameObject>, Recycling<std::unique_ptr<GameObject>>>;
+    // The components in the order they were added, the first three in the object itself and
+    // any more in recycled memory, as they are; the first child the same way.
+    using ComponentList = SmallList<std::unique_ptr<Component>, 3, Recycling<std::unique_ptr<Component>>>;
+    using ChildList = SmallList<std::unique_ptr<GameObject>, 1, Recycling<std::unique_ptr<GameObject>>>;
 
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
