@@ -34,6 +34,12 @@ public:
 
     ~Rigidbody2D() override;
 
+private:
+    // First, so that they take the room the base leaves at its end.
+    bool swarmSeen_ = false;
+    bool shapeDirty_ = false;  // its colliders changed: the swarm looks for its shape again
+
+public:
     BodyType bodyType = BodyType::Dynamic;
     float mass = 1;  // the body's mass exactly, whatever its shapes
     float drag = 0;  // linear damping
@@ -101,7 +107,8 @@ private:
     bool massDirty_ = true;
     bool requested_ = false;  // a force or move waits for the next step
     bool steady_ = false;
-    int swarmIndex_ = -1;  // slot in the world's swarm while enabled there
+    int swarmIndex_ = -1;               // slot in the world's swarm while enabled there
+    float pendingAngularVelocity_ = 0;  // before the body exists (with pendingVelocity_)
     PhysicsWorld* world_ = nullptr;
     BodyType appliedType_ = BodyType::Dynamic;  // values last given to the body
     float appliedMass_ = -1;
@@ -121,9 +128,6 @@ private:
     int allIndex_ = -1;
     // Before the body exists.
     vec2 pendingVelocity_{0, 0};
-    float pendingAngularVelocity_ = 0;
-    bool swarmSeen_ = false;
-    bool shapeDirty_ = false;  // its colliders changed: the swarm looks for its shape again
 };
 
 }  // namespace gw

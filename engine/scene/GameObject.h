@@ -30,9 +30,9 @@ public:
         name_ = std::move(n);
         sharedName_ = nullptr;
     }
-    const std::string& tag() const { return tag_; }
+    const std::string& tag() const { return *tag_; }
     void SetTag(std::string t);
-    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    bool CompareTag(std::string_view t) const { return *tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int l);
 
@@ -106,6 +106,8 @@ public:
     void KeepName();
     // Named as `from` is: its kept name shared, any other copied (a copy of a prototype).
     void NameAs(const GameObject& from);
+    // Tagged as `from` is (SetTag(from.tag()) without looking the tag up again).
+    void TagAs(const GameObject& from);
 
 private:
     friend class Scene;
@@ -118,10 +120,15 @@ private:
     bool Holds(const Component* c) const;
     void EnterScene(Scene* s);
 
+    // The tag every object starts with.
+    static const std::string* Untagged();
+    // A tag is kept once for the process (Intern): there are only so many.
+    void TagWith(const std::string* tag);
+
     std::string name_;
     const std::string* sharedName_ = nullptr;  // a kept name (KeepName), used instead of name_
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    const std::string* tag_ = Untagged();
+    uint8_t layer_ = 0;  // 0..31
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
