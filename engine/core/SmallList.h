@@ -60,8 +60,22 @@ public:
     void push_back(T&& v) { emplace_back(std::move(v)); }
     template <class... A>
     T& emplace_back(A&&... args) {
-        if (size_ == cap_) Grow(std::max<size_t>(2 * size_t{cap_}, 4));
-        T* p = ::new (static_cast<void*>(data() + size_)) T(std::forward<A>(args)...);
+        if (size_ < cap_) {
+            T* p = ::new (static_cast<void*>(data() + size_)) T(std::forward<A>(args)...);
+            ++size_;
+            return *p;
+        }
+        // The new element first: `args` may name one of the elements about to move.
+        const size_t n = std::max<size_t>(2 * size_t{cap_}, 4);
+        T* fresh = Alloc{}.allocate(n);
+        T* p;
+        try {
+            p = ::new (static_cast<void*>(fresh + size_)) T(std::forward<A>(args)...);
+        } catch (...) {
+            Alloc{}.deallocate(fresh, n);
+            throw;
+        }
+        MoveTo(fresh, n);
         ++size_;
         return *p;
     }
@@ -101,8 +115,9 @@ private:
     bool onHeap() const { return cap_ > N; }
     T* local() { return std::launder(reinterpret_cast<T*>(store_.local)); }
     const T* local() const { return std::launder(reinterpret_cast<const T*>(store_.local)); }
-    void Grow(size_t n) {
-        T* fresh = Alloc{}.allocate(n);
+    void Grow(size_t n) { MoveTo(Alloc{}.allocate(n), n); }
+    // The elements into `fresh` (room for n), which the list keeps from now on.
+    void MoveTo(T* fresh, size_t n) {
         T* old = data();
         std::uninitialized_move(old, old + size_, fresh);
         std::destroy(old, old + size_);

@@ -82,6 +82,14 @@ TEST(SmallListTest, ClearDestroysFirstToLastAndGoingKeepsNothing) {
     }
 }
 
+TEST(SmallListTest, AnElementOfTheListItselfCanBeAddedAsItMovesToTheHeap) {
+    gw::SmallList<std::string, 1> l;
+    l.push_back(std::string(40, 'a'));  // long enough to live on the heap of its own
+    for (int i = 0; i < 5; ++i) l.push_back(l[0]);
+    ASSERT_EQ(l.size(), 6u);
+    for (const std::string& s : l) EXPECT_EQ(s, std::string(40, 'a'));
+}
+
 TEST(SmallListTest, OneElementOfAPointerIsTwoWords) {
     EXPECT_EQ(sizeof(gw::SmallList<int*, 1>), 2 * sizeof(void*));
     EXPECT_EQ(sizeof(gw::SmallList<int*, 3>), 4 * sizeof(void*));
