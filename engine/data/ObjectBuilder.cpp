@@ -192,7 +192,7 @@ std::unique_ptr<GameObject> CloneObject(const GameObject& from, CloneMap& map, s
     auto o = std::make_unique<GameObject>(std::string(name));
     if (name.empty()) o->NameAs(from);
     map.Add(&from, o.get());
-    o->SetTag(from.tag());
+    o->TagAs(from);
     o->SetLayer(from.layer());
     o->SetActive(from.activeSelf());
     o->transform().CopyLocalPose(from.transform());

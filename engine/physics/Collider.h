@@ -79,35 +79,36 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class BodySwarm;
+    // The flags first, in the room the base leaves at its end.
+    bool warnedBadShape_ = false;
+    bool attachmentKnown_ = false;
+    bool swarmShape_ = false;        // the shape of a swarm body (no fixture)
     PhysicsWorld* world_ = nullptr;  // set while registered
     b2Body* ownBody_ = nullptr;      // static body when no Rigidbody2D is above us
     Rigidbody2D* attached_ = nullptr;
     int pendingIndex_ = -1;  // waiting to find its body
     int looseIndex_ = -1;    // on a static body of its own
     int allIndex_ = -1;      // slot in the world's registry
-    bool warnedBadShape_ = false;
+    int liveIndex_ = -1;     // slot in the world's enabled list
     // What the fixture was built from.
     uint64_t chainSig_ = ~0ull;
     ShapeFrame frame_;
     ShapeSpec spec_;
     uint64_t serial_;
-
-public:
+    b2Fixture* fixture_ = nullptr;
+    const void* parentSeen_ = nullptr;
+    uint32_t fixtureGen_ = 0;  // counts the shapes built: a rebuilt one touches anew
     // The fields from here on are compared every step: they come last, beside the subclasses'
     // shape fields, so the check reads one cache line per collider.
+    int layer_ = -1;
+    bool sensor_ = false;
+
+public:
     bool isTrigger = false;
     vec2 offset{0, 0};  // shape centre in the object's local space (scaled with it)
 
 private:
-    bool sensor_ = false;
-    bool attachmentKnown_ = false;
-    int liveIndex_ = -1;  // slot in the world's enabled list
-    int layer_ = -1;
     vec2 lastOffset_{0, 0};
-    b2Fixture* fixture_ = nullptr;
-    const void* parentSeen_ = nullptr;
-    uint32_t fixtureGen_ = 0;  // counts the shapes built: a rebuilt one touches anew
-    bool swarmShape_ = false;  // the shape of a swarm body (no fixture)
 };
 
 }  // namespace gw

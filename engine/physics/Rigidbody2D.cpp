@@ -10,7 +10,7 @@ namespace gw {
 
 // Room for the one collider nearly every body has, made with the body: the collider attaches at
 // the next physics step, which would otherwise allocate in a frame of its own.
-Rigidbody2D::Rigidbody2D() { colliders_.reserve(1); }
+Rigidbody2D::Rigidbody2D() = default;
 
 Rigidbody2D::~Rigidbody2D() {
     if (world_) world_->RemoveBody(*this);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/SmallList.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
@@ -33,6 +34,12 @@ public:
 
     ~Rigidbody2D() override;
 
+private:
+    // First, so that they take the room the base leaves at its end.
+    bool swarmSeen_ = false;
+    bool shapeDirty_ = false;  // its colliders changed: the swarm looks for its shape again
+
+public:
     BodyType bodyType = BodyType::Dynamic;
     float mass = 1;  // the body's mass exactly, whatever its shapes
     float drag = 0;  // linear damping
@@ -82,8 +89,8 @@ public:
     // The underlying body (null before the component is first enabled, and for a swarm body).
     b2Body* body() const { return body_; }
     bool inSwarm() const { return swarmIndex_ >= 0; }
-    // The colliders whose shapes are on this body.
-    using ColliderList = std::vector<Collider*, Recycling<Collider*>>;
+    // The colliders whose shapes are on this body (the first in place, any more in recycled memory).
+    using ColliderList = SmallList<Collider*, 1, Recycling<Collider*>>;
     const ColliderList& attachedColliders() const { return colliders_; }
 
     Rigidbody2D();
@@ -100,7 +107,8 @@ private:
     bool massDirty_ = true;
     bool requested_ = false;  // a force or move waits for the next step
     bool steady_ = false;
-    int swarmIndex_ = -1;  // slot in the world's swarm while enabled there
+    int swarmIndex_ = -1;               // slot in the world's swarm while enabled there
+    float pendingAngularVelocity_ = 0;  // before the body exists (with pendingVelocity_)
     PhysicsWorld* world_ = nullptr;
     BodyType appliedType_ = BodyType::Dynamic;  // values last given to the body
     float appliedMass_ = -1;
@@ -120,9 +128,6 @@ private:
     int allIndex_ = -1;
     // Before the body exists.
     vec2 pendingVelocity_{0, 0};
-    float pendingAngularVelocity_ = 0;
-    bool swarmSeen_ = false;
-    bool shapeDirty_ = false;  // its colliders changed: the swarm looks for its shape again
 };
 
 }  // namespace gw

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/Services.h"
+#include "engine/core/SmallList.h"
 #include "engine/scene/Object.h"
 #include "engine/sequence/Sequence.h"
 
@@ -118,8 +119,7 @@ public:
 
     // Engine internals (the scheduler's bookkeeping).
     void TrackSequence(SequenceHandle h) override {
-        // Room for a few at the first: a sequence and the children it starts take one block.
-        if (sequences_.capacity() == 0) sequences_.reserve(4);
+        // The first in place; past it, room for a few: the children a sequence starts take one block.
         sequences_.push_back(h);
     }
     void UntrackSequence(SequenceHandle h) override;
@@ -129,20 +129,22 @@ private:
     friend class GameObject;
     friend class Scene;
     const Services& services() const;
+    // Every component of every pooled object carries these: packed, flags as bits.
+    static constexpr uint32_t kNoSlot = ~uint32_t{0};
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
-    bool enabled_ = true;
-    bool created_ = false;
-    bool live_ = false;  // OnEnable delivered and OnDisable not yet
-    bool started_ = false;
-    bool startQueued_ = false;
-    bool removed_ = false;
-    bool registered_ = false;  // in its scene's run order
-    uint64_t order_ = 0;       // creation order in the scene
-    size_t frameSlot_ = static_cast<size_t>(-1), stepSlot_ = static_cast<size_t>(-1);
-    bool wantsFrame_ = true;  // from the type's HookUse when attached
-    bool wantsPhysicsStep_ = true;
-    std::vector<SequenceHandle, Recycling<SequenceHandle>> sequences_;
+    uint64_t order_ = 0;                                 // creation order in the scene
+    uint32_t frameSlot_ = kNoSlot, stepSlot_ = kNoSlot;  // places in the scene's hook lists
+    SmallList<SequenceHandle, 1, Recycling<SequenceHandle>> sequences_;
+    bool enabled_ : 1 = true;
+    bool created_ : 1 = false;
+    bool live_ : 1 = false;  // OnEnable delivered and OnDisable not yet
+    bool started_ : 1 = false;
+    bool startQueued_ : 1 = false;
+    bool removed_ : 1 = false;
+    bool registered_ : 1 = false;  // in its scene's run order
+    bool wantsFrame_ : 1 = true;   // from the type's HookUse when attached
+    bool wantsPhysicsStep_ : 1 = true;
 };
 
 }  // namespace gw

@@ -33,16 +33,29 @@ GameObject::~GameObject() {
     children_.clear();
 }
 
+const std::string* GameObject::Untagged() {
+    static const std::string* const untagged = Intern("Untagged");
+    return untagged;
+}
+
 void GameObject::SetTag(std::string t) {
-    if (t == tag_) return;
-    std::string old = std::move(tag_);
-    tag_ = std::move(t);
+    if (t == *tag_) return;
+    TagWith(Intern(t));
+}
+
+void GameObject::TagAs(const GameObject& from) {
+    if (from.tag_ != tag_) TagWith(from.tag_);
+}
+
+void GameObject::TagWith(const std::string* tag) {
+    const std::string& old = *tag_;  // kept for the process: still there after the change
+    tag_ = tag;
     if (scene_) scene_->TagChanged(this, old);
 }
 
 void GameObject::SetLayer(int l) {
     if (l < 0 || l > 31) throw EngineError("layer " + std::to_string(l) + " outside 0..31");
-    layer_ = l;
+    layer_ = static_cast<uint8_t>(l);
 }
 
 GameObject& GameObject::child(size_t i) const {
@@ -199,7 +212,7 @@ void GameObject::AddChild(std::unique_ptr<GameObject> child, bool worldPositionS
         wr = child->transform_.rotation();
     }
     child->parent_ = this;
-    child->transform_.parent_ = &transform_;
+    child->transform_.SetParentLink(&transform_);
     GameObject* c = child.get();
     children_.push_back(std::move(child));
     if (worldPositionStays) c->transform_.SetPositionAndRotation(wp, wr);
@@ -211,7 +224,7 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
             std::unique_ptr<GameObject> out = std::move(*it);
             children_.erase(it);
             out->parent_ = nullptr;
-            out->transform_.parent_ = nullptr;
+            out->transform_.SetParentLink(nullptr);
             return out;
         }
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/SmallList.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Transform.h"
 
@@ -16,9 +17,10 @@ class TypeInfo;
 
 class GameObject : public Object {
 public:
-    // The components in the order they were added (their list in recycled memory, as they are).
-    using ComponentList = std::vector<std::unique_ptr<Component>, Recycling<std::unique_ptr<Component>>>;
-    using ChildList = std::vector<std::unique_ptr<GameObject>, Recycling<std::unique_ptr<GameObject>>>;
+    // The components in the order they were added, the first three in the object itself and
+    // any more in recycled memory, as they are; the first child the same way.
+    using ComponentList = SmallList<std::unique_ptr<Component>, 3, Recycling<std::unique_ptr<Component>>>;
+    using ChildList = SmallList<std::unique_ptr<GameObject>, 1, Recycling<std::unique_ptr<GameObject>>>;
 
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
@@ -28,9 +30,9 @@ public:
         name_ = std::move(n);
         sharedName_ = nullptr;
     }
-    const std::string& tag() const { return tag_; }
+    const std::string& tag() const { return *tag_; }
     void SetTag(std::string t);
-    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    bool CompareTag(std::string_view t) const { return *tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int l);
 
@@ -104,6 +106,8 @@ public:
     void KeepName();
     // Named as `from` is: its kept name shared, any other copied (a copy of a prototype).
     void NameAs(const GameObject& from);
+    // Tagged as `from` is (SetTag(from.tag()) without looking the tag up again).
+    void TagAs(const GameObject& from);
 
 private:
     friend class Scene;
@@ -116,10 +120,15 @@ private:
     bool Holds(const Component* c) const;
     void EnterScene(Scene* s);
 
+    // The tag every object starts with.
+    static const std::string* Untagged();
+    // A tag is kept once for the process (Intern): there are only so many.
+    void TagWith(const std::string* tag);
+
     std::string name_;
     const std::string* sharedName_ = nullptr;  // a kept name (KeepName), used instead of name_
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    const std::string* tag_ = Untagged();
+    uint8_t layer_ = 0;  // 0..31
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;

@@ -3,13 +3,16 @@
 namespace gw {
 
 namespace {
+// A free slot keeps the index of the next free one in its padding, so the free slots need no
+// list of their own (newest freed first, as a stack).
 struct Slot {
     Object* ptr = nullptr;
     uint32_t gen = 0;
+    uint32_t nextFree = 0;  // while free: the slot freed before it (0: none)
 };
 struct HandleTable {
     std::vector<Slot> slots{1};  // slot 0 unused so a zero handle is always empty
-    std::vector<uint32_t> freeList;
+    uint32_t freeHead = 0;       // the slot freed last (0: none)
 };
 HandleTable& Table() {
     // Never destroyed: objects that outlive the statics (templates' prototypes in the asset
@@ -21,15 +24,12 @@ HandleTable& Table() {
 
 Object::Object() {
     auto& t = Table();
-    if (!t.freeList.empty()) {
-        handleIndex_ = t.freeList.back();
-        t.freeList.pop_back();
+    if (t.freeHead != 0) {
+        handleIndex_ = t.freeHead;
+        t.freeHead = t.slots[handleIndex_].nextFree;
     } else {
         handleIndex_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
-        // Room for every slot to be free at once, made as the table grows: destroying a crowd
-        // of objects then grows no list.
-        if (t.freeList.capacity() < t.slots.capacity()) t.freeList.reserve(t.slots.capacity());
     }
     Slot& s = t.slots[handleIndex_];
     s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
@@ -43,7 +43,8 @@ Object::~Object() {
     s.ptr = nullptr;
     s.gen += 1;  // every handle to this slot now reads empty
     if (s.gen == 0) s.gen = 1;
-    t.freeList.push_back(handleIndex_);
+    s.nextFree = t.freeHead;
+    t.freeHead = handleIndex_;
 }
 
 Object* Object::Lookup(uint32_t index, uint32_t gen) {

@@ -217,20 +217,20 @@ void Scene::TagChanged(GameObject* o, const std::string& oldTag) {
 }
 
 namespace {
-size_t& SlotIn(Component* c, bool frame, size_t Component::*frameSlot, size_t Component::*stepSlot) {
+uint32_t& SlotIn(Component* c, bool frame, uint32_t Component::*frameSlot, uint32_t Component::*stepSlot) {
     return c->*(frame ? frameSlot : stepSlot);
 }
 }  // namespace
 
 void Scene::Add(HookList& l, Component* c, bool frame) {
-    size_t& slot = SlotIn(c, frame, &Component::frameSlot_, &Component::stepSlot_);
-    if (slot != static_cast<size_t>(-1)) return;
+    uint32_t& slot = SlotIn(c, frame, &Component::frameSlot_, &Component::stepSlot_);
+    if (slot != Component::kNoSlot) return;
     if (l.inPass) {
         if (std::find(l.waiting.begin(), l.waiting.end(), c) == l.waiting.end()) l.waiting.push_back(c);
         return;
     }
     if (l.entries.empty() || l.entries.back().order < c->order_) {
-        slot = l.entries.size();
+        slot = static_cast<uint32_t>(l.entries.size());
         l.entries.push_back({c->order_, c});
         return;
     }
@@ -240,30 +240,31 @@ void Scene::Add(HookList& l, Component* c, bool frame) {
     if (it != l.entries.end() && it->order == c->order_) {
         if (!it->c) --l.holes;
         it->c = c;
-        slot = static_cast<size_t>(it - l.entries.begin());
+        slot = static_cast<uint32_t>(it - l.entries.begin());
         return;
     }
     it = l.entries.insert(it, {c->order_, c});
     for (size_t i = static_cast<size_t>(it - l.entries.begin()); i < l.entries.size(); ++i)
-        if (Component* k = l.entries[i].c) SlotIn(k, frame, &Component::frameSlot_, &Component::stepSlot_) = i;
+        if (Component* k = l.entries[i].c)
+            SlotIn(k, frame, &Component::frameSlot_, &Component::stepSlot_) = static_cast<uint32_t>(i);
 }
 
 void Scene::Remove(HookList& l, Component* c, bool frame) {
-    size_t& slot = SlotIn(c, frame, &Component::frameSlot_, &Component::stepSlot_);
+    uint32_t& slot = SlotIn(c, frame, &Component::frameSlot_, &Component::stepSlot_);
     std::erase(l.waiting, c);
-    if (slot == static_cast<size_t>(-1)) return;
+    if (slot == Component::kNoSlot) return;
     if (slot < l.entries.size() && l.entries[slot].c == c) {
         l.entries[slot].c = nullptr;
         ++l.holes;
     }
-    slot = static_cast<size_t>(-1);
+    slot = Component::kNoSlot;
 }
 
 void Scene::Compact(HookList& l, bool frame) {
     if (l.holes == 0 || l.holes * 4 <= l.entries.size()) return;
     std::erase_if(l.entries, [](const HookList::Entry& e) { return e.c == nullptr; });
     for (size_t i = 0; i < l.entries.size(); ++i)
-        SlotIn(l.entries[i].c, frame, &Component::frameSlot_, &Component::stepSlot_) = i;
+        SlotIn(l.entries[i].c, frame, &Component::frameSlot_, &Component::stepSlot_) = static_cast<uint32_t>(i);
     l.holes = 0;
 }
 

@@ -44,17 +44,16 @@ const mat4& Transform::localToWorld() const {
     const Transform* p = parent();
     if (p) {
         const mat4& parentWorld = p->localToWorld();  // refreshes the parent's stamp first
-        if (cacheVersion_ == version_ && cacheParent_ == p && cacheParentStamp_ == p->worldStamp_) return worldCache_;
+        if (cacheVersion_ == version_ && cacheParentStamp_ == p->worldStamp_) return worldCache_;
         const mat4 local = Compose(localPosition_, localRotation_, localScale_);
         // Under an unmoved root (a pool, a folder object) the product would give the same numbers.
         worldCache_ = p->worldIdentity_ ? local : parentWorld * local;
         cacheParentStamp_ = p->worldStamp_;
     } else {
-        if (cacheVersion_ == version_ && cacheParent_ == nullptr && worldStamp_ != 0) return worldCache_;
+        if (cacheVersion_ == version_ && worldStamp_ != 0) return worldCache_;
         worldCache_ = Compose(localPosition_, localRotation_, localScale_);
     }
     worldIdentity_ = worldCache_ == mat4(1.0f);
-    cacheParent_ = p;
     cacheVersion_ = version_;
     worldStamp_ = ++g_worldStamps;
     return worldCache_;
@@ -64,16 +63,15 @@ const Transform::Pose& Transform::pose() const {
     const Transform* p = parent();
     if (p) {
         const Pose& parentPose = p->pose();  // refreshes the parent's stamp first
-        if (poseVersion_ == version_ && poseParent_ == p && poseParentStamp_ == p->poseStamp_) return pose_;
+        if (poseVersion_ == version_ && poseParentStamp_ == p->poseStamp_) return pose_;
         pose_.position = p->TransformPoint(localPosition_);
         pose_.rotation = parentPose.rotation * localRotation_;
         poseParentStamp_ = p->poseStamp_;
     } else {
-        if (poseVersion_ == version_ && poseParent_ == nullptr && poseStamp_ != 0) return pose_;
+        if (poseVersion_ == version_ && poseStamp_ != 0) return pose_;
         pose_.position = localPosition_;
         pose_.rotation = localRotation_;
     }
-    poseParent_ = p;
     poseVersion_ = version_;
     poseStamp_ = ++g_poseStamps;
     return pose_;

@@ -88,13 +88,19 @@ public:
     quat drawnRotation() const;
 
 private:
-    friend class GameObject;  // keeps parent_ beside its own parent link
+    friend class GameObject;  // keeps parent_ beside its own parent link (SetParentLink)
+    // A new parent (or none): the kept pose and matrix were worked out under the old one.
+    void SetParentLink(Transform* p) {
+        parent_ = p;
+        poseVersion_ = cacheVersion_ = version_ - 1;
+    }
     struct Pose {
         vec3 position{0, 0, 0};
         quat rotation{1, 0, 0, 0};
     };
     // The world pose, worked out as the parent chain gives it and kept until this transform, its
-    // parent or the parent's own pose changes.
+    // parent or the parent's own pose changes (a kept value is stamped; a parent's stamp that
+    // changed since tells a child to work its own out again).
     const Pose& pose() const;
 
     // What a step reads for every body and bullet comes first, in two cache lines: the version
@@ -107,20 +113,18 @@ private:
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1, 1, 1};
     mutable Pose pose_;
-    mutable const Transform* poseParent_ = nullptr;
+    // The world matrix, kept the same way: renderers and view tests ask for it many times a frame.
+    mutable uint32_t cacheVersion_ = ~0u;
     mutable uint64_t poseParentStamp_ = 0;
     mutable uint64_t poseStamp_ = 0;
-    // The world matrix, kept the same way: renderers and view tests ask for it many times a frame.
     mutable mat4 worldCache_{1.0f};
-    mutable uint32_t cacheVersion_ = ~0u;
-    mutable bool worldIdentity_ = false;  // the cached matrix is exactly the identity
-    mutable const Transform* cacheParent_ = nullptr;
     mutable uint64_t cacheParentStamp_ = 0;
     mutable uint64_t worldStamp_ = 0;
     // The drawn pose (SetDrawnPose), valid in draw frame drawnFrame_.
     mutable uint32_t drawnFrame_ = 0;
     mutable vec3 drawnPosition_{0, 0, 0};
     mutable quat drawnRotation_{1, 0, 0, 0};
+    mutable bool worldIdentity_ = false;  // the cached matrix is exactly the identity
     // The nearest of this transform and those above it with a drawn pose this draw frame.
     const Transform* DrawnAncestor() const;
 };

@@ -53,12 +53,7 @@ public:
     };
 
     // What a step reads comes first, with the private values it keeps (below), in a few
-    // adjacent cache lines.
-    gw::Transform* tform = nullptr;  // its own transform
-    gw::Ref<gw::Rigidbody2D> rb;
-    float speed = 5;
-    float verticalSpeed = 0;
-    float lifetime = 0;
+    // adjacent cache lines; flags first of all, in the room the base leaves at its end.
     bool useVertical = false;
     bool wasVisible = false;
 
@@ -66,10 +61,20 @@ private:
     bool inFlight_ = false;
     bool started_ = false;
     bool spriteRead_ = false;
-    bool spriteLocal_ = false;    // false: no renderer, or one elsewhere (ask it for its bounds)
+    bool spriteLocal_ = false;  // false: no renderer, or one elsewhere (ask it for its bounds)
+
+public:
+    gw::Transform* tform = nullptr;  // its own transform
+    gw::Ref<gw::Rigidbody2D> rb;
+    float speed = 5;
+    float verticalSpeed = 0;
+    float lifetime = 0;
+
+private:
     bool spriteCentred_ = false;  // the sprite's box is centred on the bullet
     mutable bool headingValid_ = false;
     mutable bool extentValid_ = false;  // also cleared when the sprite is read anew
+    bool scriptFaulted_ = false;
     // What a step works out from the heading, kept while the local rotation and scale and the
     // parent (a root, or none) stay as they were: most steps of most bullets only move. Keyed
     // on the bits, so the values are exactly the ones worked out afresh.
@@ -86,6 +91,7 @@ private:
     // Counts the times this bullet's routines were stopped: a change the pool steps for it
     // belongs to the flight it began in.
     uint32_t flight_ = 0;
+    int32_t blockDepth_ = 0;  // repeat blocks open in the script
     // Where its body's step values were when last looked up, for the pool to ask for that memory
     // ahead (an address only, never read through).
     const void* bodyHint_ = nullptr;
@@ -93,10 +99,10 @@ private:
 public:
     gw::Ref<gw::GameObject> go;
     PrevRotWrapper prw;
-    BulletScript actions = EmptyBulletScript();
     float param = 0;
-    int32_t actionIndex = 0;
+    BulletScript actions = EmptyBulletScript();
     gw::Ref<BulletPattern> master;
+    int32_t actionIndex = 0;
 
     void Describe(gw::Fields& f) override;
     void Bind(gw::Methods& m) override;
@@ -164,11 +170,8 @@ private:
     int32_t poolSlot_ = -1;
     uint32_t poolTweens_ = 0;           // entries the pool holds for it (those of stopped flights too)
     gw::Ref<BulletManager> tweenPool_;  // the pool holding them
-    bool scriptFaulted_ = false;
-    FrameBudget budget_;                // script actions this frame
-    int32_t blockDepth_ = 0;            // repeat blocks open in the script
     gw::Ref<BulletPattern> countedIn_;  // the pattern counting this flight
-    bool fanned_ = false;               // fired by a bullet
+    FrameBudget budget_;                // script actions this frame
     // The sprite as the view test sees it, read at the first test of each flight and kept for
     // the flight (a bullet's sprite does not change while it flies): its quad in this bullet's
     // own space (its transform a child of ours, or ours), centre and the two half axes before
@@ -177,6 +180,7 @@ private:
     gw::Ref<gw::SpriteRenderer> renderer_;
     gw::vec3 spriteCentre_{0}, spriteX_{0}, spriteY_{0};
     gw::vec2 spriteHalf_{0, 0};
+    bool fanned_ = false;  // fired by a bullet
     // The key for now; false when the parent has a parent of its own (nothing is kept then).
     bool KeyNow(HeadingKey& key) const;
     // Brings the kept heading values up to date; false when nothing can be kept.
