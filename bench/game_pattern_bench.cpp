@@ -6,7 +6,8 @@
 // Per bullet and frame: the whole cost of ours (the engine frame: scripts, bullet steps with the
 // view test, physics with contacts) and the peer's, and their ratio; the frame in ms; where our
 // time goes; heap allocations per frame once warm (a counting operator new); heap bytes per
-// pooled bullet (malloc's count while the pool grows, divided by the bullets it made); and the
+// pooled bullet (what the heap holds more once the pool has grown: its blocks, the large lists it
+// maps and the recycled keep's arenas, divided by the bullets the pool made); and the
 // goals as ratios, goal_*_ratio (at most 1 meets the goal).
 //
 //   build/release/bench/game_pattern_bench --benchmark_counters_tabular=true
@@ -309,9 +310,9 @@ void BM_Spiral(benchmark::State& state) {
     state.counters["bullet_step_ns"] = split.bulletStep / f / bullets;
     state.counters["physics_ns"] = split.physics / f / bullets;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
-    state.counters["heap_bytes_per_bullet"] =
-        static_cast<double>(after.uordblks - before.uordblks + (arenaAfter - arenaBefore)) /
-        static_cast<double>(pooled);
+    state.counters["heap_bytes_per_bullet"] = static_cast<double>(after.uordblks + after.hblkhd - before.uordblks -
+                                                                  before.hblkhd + (arenaAfter - arenaBefore)) /
+                                              static_cast<double>(pooled);
     state.counters["pooled"] = static_cast<double>(pooled);
     // The goals as ratios (1 or less meets one): 50,000 bullets in 8 ms a frame, 512 bytes a
     // pooled bullet, and beside the peer at most 1.0x its cost at 20 shots and 0.5x at 100.
