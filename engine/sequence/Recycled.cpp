@@ -103,10 +103,12 @@ bool InArena(const Arenas& a, const void* p) {
 
 std::atomic<std::size_t> g_arenasMade{0};
 
-// A new arena: on Linux a run of whole pages at a huge page's alignment, which the system may
-// back with huge pages, elsewhere a plain heap block.
+// A new arena: on Linux a run of whole pages at a huge page's alignment, elsewhere a plain heap
+// block. Past the first few, the system is asked to back them with huge pages: a huge page costs a
+// clearing of 2 MB (and may wait for the system to free one) when first touched, which a start-up
+// should not pay, while a scene of tens of thousands of objects gains more than it costs.
 char* NewArena() {
-    g_arenasMade.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t made = g_arenasMade.fetch_add(1, std::memory_order_relaxed);
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     const std::size_t span = 2 * kArenaBytes;
     void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -116,9 +118,10 @@ char* NewArena() {
     char* start = misalign ? base + (kArenaBytes - misalign) : base;
     if (start > base) munmap(base, static_cast<std::size_t>(start - base));
     if (char* end = start + kArenaBytes; end < base + span) munmap(end, static_cast<std::size_t>(base + span - end));
-    madvise(start, kArenaBytes, MADV_HUGEPAGE);
+    if (made >= kPlainArenas) madvise(start, kArenaBytes, MADV_HUGEPAGE);
     return start;
 #else
+    (void)made;
     return static_cast<char*>(::operator new(kArenaBytes));
 #endif
 }

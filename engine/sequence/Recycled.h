@@ -10,10 +10,10 @@
 // same time, so the sizes an object and its components use double in one frame together.
 //
 // Blocks up to kFine are cut one after another from arenas, kArenaBytes at a time (on Linux at a
-// huge page's alignment, marked for huge pages: the thousands of objects a frame walks then cost
-// a few address translations, not one per page), and stay in the keep for good: memory freed at
-// a peak waits for the next objects of its size. Larger blocks are heap blocks of their own, and
-// those kept are bounded (kKeepBytes): past it, they go back to the heap.
+// huge page's alignment, and past the first kPlainArenas marked for huge pages: the tens of
+// thousands of objects a frame then walks cost a few address translations, not one per page), and
+// stay in the keep for good: memory freed at a peak waits for the next objects of its size. Larger blocks are heap
+// blocks of their own, and those kept are bounded (kKeepBytes): past it, they go back to the heap.
 //
 // Only the thread that first used it keeps blocks (the game's objects live on the main thread);
 // on any other thread requests go straight to the heap, and a block given back there goes to the
@@ -34,6 +34,8 @@ inline constexpr std::size_t kKeepBytes = 8u << 20;
 inline constexpr std::size_t kMinBatch = 4;
 inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
 inline constexpr std::size_t kArenaBytes = 2u << 20;
+// The arenas made before any is marked for huge pages (a start-up's worth of small blocks).
+inline constexpr std::size_t kPlainArenas = 4;
 
 void* Take(std::size_t bytes);
 void Give(void* p, std::size_t bytes) noexcept;
