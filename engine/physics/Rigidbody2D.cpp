@@ -8,8 +8,8 @@
 
 namespace gw {
 
-// Room for the one collider nearly every body has, made with the body: the collider attaches at
-// the next physics step, which would otherwise allocate in a frame of its own.
+// The one collider nearly every body has takes the list's place in the body itself: attaching it at
+// the next physics step allocates nothing.
 Rigidbody2D::Rigidbody2D() = default;
 
 Rigidbody2D::~Rigidbody2D() {

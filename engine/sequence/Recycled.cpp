@@ -69,6 +69,8 @@ std::size_t BytesOf(int cls) {
     const auto c = static_cast<std::size_t>(cls);
     return c < kFineClasses ? (c + 1) * kGranule : kFine << (c - kFineClasses + 1);
 }
+// Up to kFine: cut from an arena, never bounded. Larger: a heap block, within the bound.
+bool IsFine(int cls) { return cls < static_cast<int>(kFineClasses); }
 
 // Under the address sanitizer every block goes back to the heap at once, so that a use after
 // destruction is still caught.
@@ -91,7 +93,7 @@ void Push(Keep& k, int cls, void* p) {
     b->next = k.lists[cls];
     k.lists[cls] = b;
     k.bytes += BytesOf(cls);
-    if (cls >= static_cast<int>(kFineClasses)) k.largeBytes += BytesOf(cls);
+    if (!IsFine(cls)) k.largeBytes += BytesOf(cls);
     ++k.free[cls];
 }
 
@@ -175,8 +177,8 @@ void TakeInReturned(Keep& k) {
 void RefillOne(Keep& k, int cls) {
     const std::size_t size = BytesOf(cls);
     const std::size_t most = std::max<std::size_t>(1, kMaxBatchBytes / size);
-    std::size_t n = std::clamp(k.inUse[cls], size <= kFine ? kMinBatch : 1, most);
-    const bool fine = size <= kFine;
+    const bool fine = IsFine(cls);
+    std::size_t n = std::clamp(k.inUse[cls], fine ? kMinBatch : 1, most);
     if (!fine) n = std::min(n, (kKeepBytes - std::min(kKeepBytes, k.largeBytes)) / size);
     for (std::size_t i = 0; i < n; ++i) {
         Push(k, cls, fine ? Cut(k, size) : ::operator new(size));
@@ -204,7 +206,7 @@ void* Take(std::size_t bytes) {
         if (FreeBlock* b = k.lists[cls]) {
             k.lists[cls] = b->next;
             k.bytes -= BytesOf(cls);
-            if (cls >= static_cast<int>(kFineClasses)) k.largeBytes -= BytesOf(cls);
+            if (!IsFine(cls)) k.largeBytes -= BytesOf(cls);
             --k.free[cls];
             ++k.inUse[cls];
             return b;
@@ -219,7 +221,7 @@ void Give(void* p, std::size_t bytes) noexcept {
     const int cls = ClassOf(bytes);
     if (cls >= 0) {
         Keep& k = Kept();
-        const bool fine = cls < static_cast<int>(kFineClasses);
+        const bool fine = IsFine(cls);
         if (Keeps(k)) {
             if (k.inUse[cls] > 0) --k.inUse[cls];
             // A fine block is always kept: it may be an arena's, which cannot go to the heap.
